@@ -1,0 +1,87 @@
+# Shared build helpers: sanitizers, tests, benchmarks and fuzz targets.
+
+set(KVD_SANITIZE "" CACHE STRING "Sanitizers to build with: address,undefined or thread")
+option(KVD_FUZZ "Build fuzz targets with libFuzzer (needs clang)" OFF)
+
+macro(kvd_apply_sanitizers)
+  if(KVD_SANITIZE)
+    add_compile_options(-fsanitize=${KVD_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    add_link_options(-fsanitize=${KVD_SANITIZE})
+  endif()
+endmacro()
+
+# Adds every direct subfolder of the current folder that has a CMakeLists.txt.
+function(kvd_add_subfolders)
+  file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# kvd_add_test(name SOURCES ... LIBS ... [LABELS ...] [ENVIRONMENT ...])
+# One GoogleTest binary; each test case becomes a CTest test. Tests without
+# the x11 label run with the headless ui back end.
+function(kvd_add_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  if(KVD_FUZZ)
+    return()  # the fuzz build holds fuzz targets only
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} kvd_test_support GTest::gmock GTest::gtest_main)
+  set(env ${T_ENVIRONMENT} "KVD_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data" "KVD_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+  if(NOT "x11" IN_LIST T_LABELS)
+    list(APPEND env "KVD_UI=headless")
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  # gtest_discover_tests cannot carry a list of variables through its
+  # PROPERTIES, so the environment is set by running each test through env.
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "env;${env}")
+  set(props TIMEOUT ${T_TIMEOUT})
+  if(T_LABELS)
+    list(JOIN T_LABELS "\\;" labels)
+    list(APPEND props LABELS "${labels}")
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES ${props})
+endfunction()
+
+# kvd_add_bench(name SOURCES ... LIBS ...): a Google Benchmark program in build/bin.
+function(kvd_add_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  if(KVD_FUZZ OR KVD_SANITIZE)
+    return()  # benchmarks mean nothing under instrumentation
+  endif()
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark_main)
+endfunction()
+
+# kvd_add_fuzz(name SOURCES ... LIBS ... CORPUS dir)
+# With KVD_FUZZ (clang) this is a libFuzzer target run for a short while as a
+# CTest test labelled fuzz; otherwise the same entry point is built with a
+# replay driver that feeds it every file of the corpus, as a regression test.
+function(kvd_add_fuzz name)
+  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  if(KVD_FUZZ)
+    add_executable(${name} ${F_SOURCES})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${name} PRIVATE ${F_LIBS})
+    set(work ${CMAKE_BINARY_DIR}/fuzz-corpus/${name})
+    file(MAKE_DIRECTORY ${work})
+    add_test(NAME ${name}
+      COMMAND ${name} -max_total_time=20 -rss_limit_mb=4096 -artifact_prefix=${CMAKE_BINARY_DIR}/fuzz-crash- ${work} ${F_CORPUS})
+    set_tests_properties(${name} PROPERTIES LABELS fuzz ENVIRONMENT KVD_UI=headless TIMEOUT 120)
+  else()
+    add_executable(${name} ${F_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/fuzz_replay_main.cpp)
+    target_link_libraries(${name} PRIVATE ${F_LIBS})
+    add_test(NAME ${name} COMMAND ${name} ${F_CORPUS})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT KVD_UI=headless)
+  endif()
+endfunction()

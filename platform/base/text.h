@@ -1,0 +1,18 @@
+#pragma once
+// UTF-8 <-> UTF-16 conversion. Text is UTF-8 inside the code; UTF-16 appears
+// only where bytes are fixed (COM strings, UTF-16 files, wire payloads).
+// Malformed input never fails: each bad sequence becomes U+FFFD.
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+std::u16string Utf8ToUtf16(std::string_view utf8);
+std::string Utf16ToUtf8(std::u16string_view utf16);
+
+// ASCII-only case folding, for protocol and key comparisons.
+bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
+bool StartsWithIgnoreAsciiCase(std::string_view text, std::string_view prefix);
+
+}  // namespace platform
