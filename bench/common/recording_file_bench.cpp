@@ -1,0 +1,176 @@
+// RecordingFile against the machine's plain file I/O, side by side in one
+// run. Each Append iteration appends one record and, alternating which goes
+// first, writes the same payload with write() to a second file, so "ratio"
+// (Append's speed over the plain write's) is measured under the same disk and
+// page-cache conditions. LoadIndex of a full index (324,000 records) is
+// measured the same way against reading the same index bytes with read().
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "common/recording_file.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using common::RecordingFile;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// A folder for the benchmark's files, under $TMPDIR, removed at exit.
+const std::filesystem::path& Folder() {
+    static const std::filesystem::path folder = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kvdbench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) std::abort();
+        std::atexit([] { std::filesystem::remove_all(Folder()); });
+        return std::filesystem::path(pattern);
+    }();
+    return folder;
+}
+
+// The reference: plain sequential write() to a file of its own.
+class PlainWriter {
+public:
+    explicit PlainWriter(const std::filesystem::path& path)
+        : fd_(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)) {
+        if (fd_ < 0) std::abort();
+    }
+    ~PlainWriter() { close(fd_); }
+    void Write(const uint8_t* data, size_t size) {
+        for (size_t done = 0; done < size;) {
+            const ssize_t n = write(fd_, data + done, size - done);
+            if (n <= 0) std::abort();
+            done += static_cast<size_t>(n);
+        }
+    }
+    void Restart() {
+        if (ftruncate(fd_, 0) != 0 || lseek(fd_, 0, SEEK_SET) != 0) std::abort();
+    }
+
+private:
+    int fd_;
+};
+
+void BM_Append(benchmark::State& state) {
+    const size_t payloadSize = static_cast<size_t>(state.range(0));
+    std::vector<uint8_t> payload(payloadSize);
+    for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(i * 131 + 7);
+    // Both files start again after 1 GiB, far from the format's 2 GiB limit
+    // and its 324,000 records.
+    const size_t perFile = std::min<size_t>((size_t{1} << 30) / payloadSize, RecordingFile::kMaxRecords);
+
+    const auto path = Folder() / "append.kvd";
+    auto recording = std::make_unique<RecordingFile>(path.string(), RecordingFile::Create);
+    if (!recording->Open()) std::abort();
+    PlainWriter plain(Folder() / "plain.bin");
+
+    double appendSeconds = 0;
+    double plainSeconds = 0;
+    size_t inFile = 0;
+    bool appendFirst = true;
+    uint32_t time = 0;
+    for (auto _ : state) {
+        if (inFile == perFile) {
+            recording = std::make_unique<RecordingFile>(path.string(), RecordingFile::Create);
+            if (!recording->Open()) std::abort();
+            plain.Restart();
+            inFile = 0;
+        }
+        Clock::duration appendTime{};
+        Clock::duration plainTime{};
+        for (int pass = 0; pass < 2; ++pass) {
+            const bool runAppend = (pass == 0) == appendFirst;
+            const auto start = Clock::now();
+            if (runAppend) {
+                common::tagINDEX record;
+                record.type = 1;
+                record.time = time += 40;
+                record.size = static_cast<uint32_t>(payloadSize);
+                record.rect = {0, 0, 1024, 768};
+                record.data = payload.data();
+                if (!recording->Append(record)) std::abort();
+                appendTime = Clock::now() - start;
+            } else {
+                plain.Write(payload.data(), payloadSize);
+                plainTime = Clock::now() - start;
+            }
+        }
+        appendFirst = !appendFirst;
+        ++inFile;
+        state.SetIterationTime(Seconds(appendTime));
+        appendSeconds += Seconds(appendTime);
+        plainSeconds += Seconds(plainTime);
+    }
+    const double megabytes = double(payloadSize) * state.iterations() / 1e6;
+    state.counters["MB/s"] = megabytes / appendSeconds;
+    state.counters["plain_MB/s"] = megabytes / plainSeconds;
+    state.counters["ratio"] = plainSeconds / appendSeconds;
+}
+BENCHMARK(BM_Append)->Arg(4 * 1024)->Arg(256 * 1024)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// A finalised recording with a full index, written once.
+const std::filesystem::path& FullIndex() {
+    static const std::filesystem::path path = [] {
+        const auto p = Folder() / "full.kvd";
+        RecordingFile file(p.string(), RecordingFile::Create);
+        if (!file.Open()) std::abort();
+        for (uint32_t i = 0; i < RecordingFile::kMaxRecords; ++i) {
+            common::tagINDEX record;
+            record.type = 1;
+            record.time = i * 40;
+            record.rect = i % 25 == 0 ? common::Rect{0, 0, 1024, 768} : common::Rect{64, 64, 320, 200};
+            if (!file.Append(record)) std::abort();
+        }
+        if (!file.Close()) std::abort();
+        return p;
+    }();
+    return path;
+}
+
+void BM_LoadIndex(benchmark::State& state) {
+    const auto& path = FullIndex();
+    std::vector<uint8_t> bytes(RecordingFile::kDataStart);
+    double loadSeconds = 0;
+    double readSeconds = 0;
+    bool loadFirst = true;
+    for (auto _ : state) {
+        Clock::duration loadTime{};
+        Clock::duration readTime{};
+        for (int pass = 0; pass < 2; ++pass) {
+            const bool runLoad = (pass == 0) == loadFirst;
+            const auto start = Clock::now();
+            if (runLoad) {
+                RecordingFile file(path.string(), RecordingFile::SharedRead);
+                if (!file.Open() || file.records().size() != RecordingFile::kMaxRecords) std::abort();
+                loadTime = Clock::now() - start;
+            } else {
+                const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+                size_t done = 0;
+                while (done < bytes.size()) {
+                    const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
+                    if (n <= 0) std::abort();
+                    done += static_cast<size_t>(n);
+                }
+                close(fd);
+                benchmark::DoNotOptimize(bytes.data());
+                readTime = Clock::now() - start;
+            }
+        }
+        loadFirst = !loadFirst;
+        state.SetIterationTime(Seconds(loadTime));
+        loadSeconds += Seconds(loadTime);
+        readSeconds += Seconds(readTime);
+    }
+    state.counters["records/s"] = double(RecordingFile::kMaxRecords) * state.iterations() / loadSeconds;
+    state.counters["read_MB/s"] = double(RecordingFile::kDataStart) * state.iterations() / 1e6 / readSeconds;
+    state.counters["ratio"] = readSeconds / loadSeconds;
+}
+BENCHMARK(BM_LoadIndex)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,208 @@
+#include "common/frame_canvas.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "platform/ui/screen.h"
+
+namespace common {
+
+namespace {
+
+// Width and height of rect when both are 1..FrameCanvas::kMaxSide, computed
+// in 64 bits so that no coordinates can overflow.
+bool CanvasSides(const Rect& rect, int& width, int& height) {
+    const int64_t w = int64_t{rect.right} - rect.left;
+    const int64_t h = int64_t{rect.bottom} - rect.top;
+    if (w < 1 || h < 1 || w > FrameCanvas::kMaxSide || h > FrameCanvas::kMaxSide) return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
+int PaddedRowBytes(int width) { return (width * FrameCanvas::kBytesPerPixel * 8 + 31) / 32 * 4; }
+
+}  // namespace
+
+FittedRect FitPicture(int width, int height, int availableWidth, int availableHeight) {
+    int64_t fw = width;
+    int64_t fh = height;
+    if (width > availableWidth) fw = availableWidth;
+    if (height > availableHeight) fh = availableHeight;
+    // height / width < fh / fw and width / height < fw / fh, compared by
+    // cross-multiplying: exact for these sizes, and no division by a fitted
+    // side that has shrunk to 0.
+    if (int64_t{height} * fw < fh * width) fh = fw * height / width;
+    if (int64_t{width} * fh < fw * height) fw = fh * width / height;
+    FittedRect fitted;
+    fitted.width = static_cast<int>(fw);
+    fitted.height = static_cast<int>(fh);
+    fitted.x = availableWidth > fw ? static_cast<int>((availableWidth - fw) / 2) : 0;
+    fitted.y = availableHeight > fh ? static_cast<int>((availableHeight - fh) / 2) : 0;
+    return fitted;
+}
+
+FrameCanvas::FrameCanvas() = default;
+
+FrameCanvas::~FrameCanvas() { FreeBuffers(); }
+
+void FrameCanvas::SetTopDown(bool topDown) {
+    std::lock_guard lock(mutex_);
+    topDown_ = topDown;
+}
+
+void FrameCanvas::Resize(const Rect& area) {
+    std::lock_guard lock(mutex_);
+    if (initialised_) return;
+    int width = 0;
+    int height = 0;
+    if (!CanvasSides(area, width, height)) return;
+    const int stride = PaddedRowBytes(width);
+    const size_t imageSize = static_cast<size_t>(stride) * height;
+    std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[imageSize]());
+    std::unique_ptr<uint8_t[]> fullFrame(new (std::nothrow) uint8_t[imageSize]());
+    if (!scratch || !fullFrame) return;
+    scratch_ = std::move(scratch);
+    fullFrame_ = std::move(fullFrame);
+    area_ = area;
+    width_ = width;
+    height_ = height;
+    stride_ = stride;
+    imageSize_ = imageSize;
+    frameTopDown_ = topDown_;
+    initialised_ = true;
+}
+
+void FrameCanvas::ClearInitialised() {
+    std::lock_guard lock(mutex_);
+    initialised_ = false;
+}
+
+bool FrameCanvas::IsInitialised() const {
+    std::lock_guard lock(mutex_);
+    return initialised_;
+}
+
+void FrameCanvas::Paste(const Rect& rect, bool clear) {
+    std::lock_guard lock(mutex_);
+    if (!fullFrame_) return;
+    if (clear) {
+        std::memset(fullFrame_.get(), 0, imageSize_);
+        return;
+    }
+    if (rect.IsEmpty() || rect.left < area_.left || rect.top < area_.top || rect.right > area_.right ||
+        rect.bottom > area_.bottom) {
+        return;
+    }
+    // Inside the area, so every difference below is at most kMaxSide.
+    const size_t rowBytes = static_cast<size_t>(rect.right - rect.left) * kBytesPerPixel;
+    const int rows = rect.bottom - rect.top;
+    const uint8_t* source = scratch_.get();
+    uint8_t* target = fullFrame_.get() + static_cast<size_t>(rect.top - area_.top) * stride_ +
+                      static_cast<size_t>(rect.left - area_.left) * kBytesPerPixel;
+    for (int row = 0; row < rows; ++row) {
+        std::memcpy(target, source, rowBytes);
+        source += rowBytes;
+        target += stride_;
+    }
+}
+
+void FrameCanvas::Draw(platform::ui::Window window, int left, int top, int right, int bottom, bool caption,
+                       bool reserveBar) {
+    namespace ui = platform::ui;
+    std::lock_guard lock(mutex_);
+    ui::DeviceContext windowDc = ui::GetDC(window);
+    const int64_t availableWidth = int64_t{right} - left;
+    const int64_t availableHeight = int64_t{bottom} - top - (reserveBar ? kBarReserve : 0);
+    // The memory surface is the screen's size, made once; a window larger
+    // than the screen widens it, so that no part of the window is left
+    // undrawn.
+    const ui::Size screen = ui::GetScreenSize();
+    const int needWidth = static_cast<int>(std::clamp<int64_t>(availableWidth, screen.width, kMaxSide));
+    const int needHeight = static_cast<int>(std::clamp<int64_t>(availableHeight, screen.height, kMaxSide));
+    if (!memory_ || memory_->Width() < needWidth || memory_->Height() < needHeight) {
+        memoryDc_ = ui::DeviceContext();
+        memory_ = std::make_unique<ui::Bitmap>(std::max(needWidth, memory_ ? memory_->Width() : 0),
+                                               std::max(needHeight, memory_ ? memory_->Height() : 0));
+        memoryDc_ = ui::DeviceContext(*memory_);
+    }
+
+    if (!initialised_ || !fullFrame_ || width_ == 0 || height_ == 0) return;
+    if (availableWidth < 1 || availableHeight < 1 || availableWidth > kMaxSide || availableHeight > kMaxSide) return;
+    const int aw = static_cast<int>(availableWidth);
+    const int ah = static_cast<int>(availableHeight);
+    fitted_ = FitPicture(width_, height_, aw, ah);
+    const ui::Rect picture = ui::Rect::FromSize(fitted_.x, fitted_.y, fitted_.width, fitted_.height);
+
+    // Black only around the picture: the picture covers the rest.
+    const ui::Rect borders[] = {
+        {0, 0, aw, picture.top},
+        {0, picture.bottom, aw, ah},
+        {0, picture.top, picture.left, picture.bottom},
+        {picture.right, picture.top, aw, picture.bottom},
+    };
+    for (const ui::Rect& border : borders) {
+        if (!border.IsEmpty()) memoryDc_.FillRect(border, ui::kBlack);
+    }
+    if (!picture.IsEmpty()) {
+        memoryDc_.StretchBlit(picture, ui::PictureView{fullFrame_.get(), width_, height_, stride_, frameTopDown_});
+    }
+    if (caption) memoryDc_.DrawText({fitted_.x, fitted_.y}, "正在缓冲...");
+
+    const ui::Rect shown{0, 0, aw, ah};
+    windowDc.StretchBlit(shown, memory_->View(), shown);
+}
+
+void FrameCanvas::FreeBuffers() {
+    std::lock_guard lock(mutex_);
+    scratch_.reset();
+    fullFrame_.reset();
+}
+
+uint8_t* FrameCanvas::Scratch() {
+    std::lock_guard lock(mutex_);
+    return scratch_.get();
+}
+
+size_t FrameCanvas::ScratchSize() const {
+    std::lock_guard lock(mutex_);
+    return scratch_ ? imageSize_ : 0;
+}
+
+const uint8_t* FrameCanvas::FullFrame() const {
+    std::lock_guard lock(mutex_);
+    return fullFrame_.get();
+}
+
+int FrameCanvas::Width() const {
+    std::lock_guard lock(mutex_);
+    return width_;
+}
+
+int FrameCanvas::Height() const {
+    std::lock_guard lock(mutex_);
+    return height_;
+}
+
+int FrameCanvas::Stride() const {
+    std::lock_guard lock(mutex_);
+    return stride_;
+}
+
+size_t FrameCanvas::ImageSize() const {
+    std::lock_guard lock(mutex_);
+    return imageSize_;
+}
+
+Rect FrameCanvas::Area() const {
+    std::lock_guard lock(mutex_);
+    return area_;
+}
+
+FittedRect FrameCanvas::Fitted() const {
+    std::lock_guard lock(mutex_);
+    return fitted_;
+}
+
+}  // namespace common

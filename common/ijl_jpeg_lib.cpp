@@ -1,0 +1,112 @@
+#include "common/ijl_jpeg_lib.h"
+
+#include <turbojpeg.h>
+
+#include <climits>
+#include <cstring>
+#include <new>
+
+#include "platform/base/text_error.h"
+
+namespace common {
+
+namespace {
+
+// Width and height of rect when both are 1..kMaxSide. Computed in 64 bits:
+// the coordinates come from files and the network.
+bool SidesOf(const Rect& rect, int& width, int& height) {
+    const int64_t w = int64_t{rect.right} - rect.left;
+    const int64_t h = int64_t{rect.bottom} - rect.top;
+    if (w < 1 || h < 1 || w > JpegLib::kMaxSide || h > JpegLib::kMaxSide) return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
+// A corrupt stream is a failure, not a half-grey picture; an image with an
+// absurd number of progressive scans is refused rather than decoded for
+// minutes.
+constexpr int kDecodeFlags = TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS;
+
+}  // namespace
+
+IJL_JpegLib::IJL_JpegLib(int quality, int bitsPerPixel)
+    : JpegLib(quality, bitsPerPixel),
+      compressor_(TjHandle::Kind::Compressor),
+      decompressor_(TjHandle::Kind::Decompressor) {
+    if (!Init()) throw platform::TextError("初始化jpeg库失败!");
+}
+
+bool IJL_JpegLib::Init() {
+    return bitsPerPixel_ == 24 && compressor_.IsValid() && decompressor_.IsValid();
+}
+
+size_t IJL_JpegLib::MaxEncodedSize(int width, int height) {
+    if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return 0;
+    const unsigned long bound = tjBufSize(width, height, TJSAMP_420);
+    return bound == static_cast<unsigned long>(-1) ? 0 : bound;
+}
+
+bool IJL_JpegLib::ReserveEncodeBuffer(size_t size) {
+    if (size <= encodeBufferSize_) return true;
+    encodeBuffer_.reset(new (std::nothrow) uint8_t[size]);
+    encodeBufferSize_ = encodeBuffer_ ? size : 0;
+    return encodeBuffer_ != nullptr;
+}
+
+int IJL_JpegLib::Encode(const Rect& rect, const uint8_t* pixels, uint8_t* out, size_t outCapacity, bool padRows) {
+    int width = 0;
+    int height = 0;
+    if (!SidesOf(rect, width, height) || pixels == nullptr || out == nullptr) return 0;
+    const size_t bound = MaxEncodedSize(width, height);
+    if (bound == 0) return 0;
+
+    // Told not to reallocate, TurboJPEG takes the buffer to hold the worst
+    // case. A smaller caller buffer is served through our own, and the image
+    // is copied over only when it fits.
+    uint8_t* target = out;
+    if (outCapacity < bound) {
+        if (!ReserveEncodeBuffer(bound)) return 0;
+        target = encodeBuffer_.get();
+    }
+    unsigned long jpegSize = bound;
+    const int pitch = static_cast<int>(RowBytes(width, padRows));
+    if (tjCompress2(compressor_.get(), pixels, width, pitch, height, TJPF_BGR, &target, &jpegSize, TJSAMP_420,
+                    quality_, TJFLAG_NOREALLOC) != 0) {
+        return 0;
+    }
+    if (jpegSize > outCapacity || jpegSize > INT_MAX) return 0;
+    if (target != out) std::memcpy(out, target, jpegSize);
+    return static_cast<int>(jpegSize);
+}
+
+int IJL_JpegLib::Decode(const Rect& rect, uint8_t* out, size_t outCapacity, const uint8_t* jpeg, size_t size) {
+    int width = 0;
+    int height = 0;
+    if (!SidesOf(rect, width, height)) return kBadRect;
+    const size_t pitch = RowBytes(width, false);
+    if (out == nullptr || outCapacity < pitch * static_cast<size_t>(height)) return kOutputTooSmall;
+    if (jpeg == nullptr || size == 0) return kBadJpeg;
+
+    // TurboJPEG scales an image of another size to fit the size asked for,
+    // so the header is checked first: a record whose image does not match
+    // its rectangle is refused.
+    int jpegWidth = 0;
+    int jpegHeight = 0;
+    int subsampling = 0;
+    int colorspace = 0;
+    if (tjDecompressHeader3(decompressor_.get(), jpeg, size, &jpegWidth, &jpegHeight, &subsampling, &colorspace) !=
+        0) {
+        return kBadJpeg;
+    }
+    // Tables without an image also pass the header read, with no size.
+    if (jpegWidth < 1 || jpegHeight < 1) return kBadJpeg;
+    if (jpegWidth != width || jpegHeight != height) return kSizeMismatch;
+    if (tjDecompress2(decompressor_.get(), jpeg, size, out, width, static_cast<int>(pitch), height, TJPF_BGR,
+                      kDecodeFlags) != 0) {
+        return kBadJpeg;
+    }
+    return kOk;
+}
+
+}  // namespace common

@@ -1,0 +1,176 @@
+// Construction, the local open modes and the writing side of RecordingFile.
+#include "common/recording_file.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string_view>
+
+#include "platform/base/byte_order.h"
+#include "platform/base/debug_output.h"
+#include "platform/base/text.h"
+
+namespace common {
+namespace {
+
+constexpr std::string_view kUrlScheme = "http://";
+
+void ReportFileError(std::string_view what, const std::string& path, int error) {
+    platform::DebugOutput(std::string("RecordingFile: ") + std::string(what) + " " + path + ": " +
+                          std::strerror(error));
+}
+
+// Writes `length` bytes of '0' from offset 0: the header word and the whole
+// index reserve, so the header reads "0000" and every slot reads unwritten.
+bool WritePreFill(LockedFile& file, uint32_t length) {
+    static const auto fill = [] {
+        std::array<uint8_t, 256 * 1024> bytes;
+        bytes.fill(RecordingFile::kFillByte);
+        return bytes;
+    }();
+    for (uint32_t done = 0; done < length;) {
+        const uint32_t chunk = std::min<uint32_t>(length - done, fill.size());
+        if (!file.WriteAt(done, fill.data(), chunk)) return false;
+        done += chunk;
+    }
+    return true;
+}
+
+}  // namespace
+
+RecordingFile::RecordingFile(std::string path, OpenMode mode) : path_(std::move(path)) {
+    // Every Linux path holds '/', so only the scheme marks a URL.
+    urlMode_ = platform::StartsWithIgnoreAsciiCase(path_, kUrlScheme);
+    if (urlMode_) {
+        bufferEvent_ = std::make_unique<platform::ManualResetEvent>(true);
+    } else {
+        openMode_ = mode;
+    }
+}
+
+RecordingFile::~RecordingFile() {
+    stopDownload_.store(true);
+    if (downloadThread_.joinable()) downloadThread_.join();
+    // Deliberately no header word here: a recording whose writer never
+    // called Close keeps "0000" and is read up to its last record.
+    file_.Close();
+}
+
+bool RecordingFile::Open() {
+    if (opened_) {
+        SetPlayCursor(0);
+        return true;
+    }
+    if (urlMode_) return OpenUrl();
+    return OpenLocal();
+}
+
+bool RecordingFile::OpenLocal() {
+    dataStart_ = kDataStart;
+    indexCursor_ = kHeaderSize;
+    dataCursor_ = kDataStart;
+
+    switch (openMode_) {
+        case Create:
+            if (!file_.Open(path_, LockedFile::Access::Write, LockedFile::Sharing::Exclusive)) {
+                ReportFileError("cannot create", path_, file_.lastError());
+                return false;
+            }
+            // Truncating only now, with the lock held, keeps a recording that
+            // somebody else has open intact.
+            if (!file_.Truncate() || !WritePreFill(file_, dataStart_)) {
+                ReportFileError("cannot write the pre-fill of", path_, file_.lastError());
+                file_.Close();
+                return false;
+            }
+            records_.clear();
+            keyFrames_.clear();
+            duration_ = 0;
+            SetPlayCursor(0);
+            break;
+        case Update:
+        case SharedRead: {
+            const bool update = openMode_ == Update;
+            if (!file_.Open(path_, update ? LockedFile::Access::ReadWrite : LockedFile::Access::Read,
+                            update ? LockedFile::Sharing::Exclusive : LockedFile::Sharing::Shared)) {
+                ReportFileError("cannot open", path_, file_.lastError());
+                return false;
+            }
+            // An index without records gives nothing to play or cut, and every
+            // navigation operation needs a first record.
+            if (!LoadIndex()) {
+                platform::DebugOutput("RecordingFile: no records in " + path_);
+                file_.Close();
+                return false;
+            }
+            break;
+        }
+        default:
+            return false;
+    }
+    opened_ = true;
+    return true;
+}
+
+bool RecordingFile::Append(tagINDEX& record) {
+    if (!opened_ || urlMode_ || openMode_ != Create) return false;
+    // The index must never run into the payloads.
+    if (indexCursor_ + index_record::kSize > dataStart_) return false;
+    // Offsets are 32-bit in the file and players seek with signed 32-bit
+    // offsets, so no payload may end past 2^31 - 1.
+    if (static_cast<uint64_t>(dataCursor_) + record.size > kMaxFileOffset) return false;
+    // A record of this size would read back as an unwritten slot and be lost.
+    if (record.size == index_record::kUnwritten) return false;
+    if (record.size != 0 && record.data == nullptr) return false;
+
+    tagINDEX written = record;
+    written.offset = dataCursor_;
+    // Payload first: if it fails, no index record points at missing bytes,
+    // and the cursors stay where they were for the next record.
+    if (record.size != 0 && !file_.WriteAt(dataCursor_, record.data, record.size)) {
+        ReportFileError("cannot write a payload to", path_, file_.lastError());
+        return false;
+    }
+    const auto bytes = index_record::Encode(written);
+    if (!file_.WriteAt(indexCursor_, bytes.data(), bytes.size())) {
+        ReportFileError("cannot write an index record to", path_, file_.lastError());
+        return false;
+    }
+    indexCursor_ += index_record::kSize;
+    dataCursor_ += record.size;
+    record.offset = written.offset;
+    return true;
+}
+
+bool RecordingFile::Close() {
+    bool ok = true;
+    if (file_.IsOpen() && !urlMode_ && openMode_ == Create && indexCursor_ != kHeaderSize) {
+        uint8_t word[kHeaderSize];
+        platform::WriteLe32(word, indexCursor_);
+        if (file_.WriteAt(0, word, sizeof word)) {
+            headerWord_ = indexCursor_;
+        } else {
+            ReportFileError("cannot finalise", path_, file_.lastError());
+            ok = false;
+        }
+    }
+    opened_ = false;
+    if (!file_.Close()) {
+        ReportFileError("cannot close", path_, file_.lastError());
+        ok = false;
+    }
+    view_ = nullptr;
+    return ok;
+}
+
+RecordingFile::Position RecordingFile::playCursor() const {
+    std::lock_guard lock(cursorMutex_);
+    return playCursor_;
+}
+
+void RecordingFile::SetPlayCursor(Position position) {
+    std::lock_guard lock(cursorMutex_);
+    playCursor_ = std::min(position, records_.size());
+}
+
+}  // namespace common

@@ -1,0 +1,246 @@
+#pragma once
+// RecordingFile: the one class through which a screen recording (".kvd") is
+// created, appended to, finalised, read and navigated.
+//
+// File layout (current; every writer produces it):
+//
+//   offset         size        content
+//   0              4           header word H, uint32 LE: 4 + 32 * N once
+//                              finalised; the text "0000" while being written
+//   4              32 * N      N tagINDEX records in write (= time) order
+//   4 + 32 * N     ...         unwritten slots, '0' (0x30) fill, up to
+//   10,368,004     to the end  payloads, back to back in append order
+//
+// The index reserve holds 324,000 records; payloads always start at
+// 10,368,004. The older layout (read only) has no header word: records start
+// at offset 0 (so its first word reads 1), its index area ends at 1,152,000
+// and payloads start there.
+//
+// Sharing: Create and Update hold the file exclusively; SharedRead admits
+// other readers and keeps writers out (LockedFile).
+//
+// A path that begins with "http://" (any case) is a recording served over
+// HTTP (URL mode): Open fetches the index with range requests and a download
+// thread fetches payloads into memory. The local operations live in
+// recording_file.cpp and recording_file_index.cpp, URL mode in
+// recording_file_http.cpp.
+//
+// Threads: the writing calls (Open, Append, Close) come from one thread at a
+// time. A reader is opened on one thread, before any other thread uses it;
+// after that Seek, SetPlayCursor, NextFrame, ReadAt, FindKeyFrame and the
+// reads of the shared fields are safe from the player's threads: the play
+// cursor is locked and the flags are atomic. Close and destruction come from
+// the owner once no other thread uses the object.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/locked_file.h"
+#include "common/tag_index.h"
+#include "platform/base/manual_reset_event.h"
+
+namespace common {
+
+class RecordingFile {
+public:
+    enum OpenMode : int { Update = 0, Create = 1, SharedRead = 2 };
+
+    // A place in `records()`: an index, where records().size() is the end.
+    using Position = size_t;
+
+    static constexpr uint32_t kHeaderSize = 4;
+    static constexpr uint32_t kIndexReserve = 10'368'000;
+    static constexpr uint32_t kDataStart = kHeaderSize + kIndexReserve;  // 10,368,004
+    static constexpr uint32_t kMaxRecords = kIndexReserve / index_record::kSize;  // 324,000
+    static constexpr uint32_t kOlderIndexEnd = 1'152'000;  // older layout: index area and data start
+    static constexpr uint32_t kOlderLayoutWord = 1;
+    static constexpr uint32_t kMaxFileOffset = 0x7FFFFFFF;  // payloads end at or before 2^31 - 1
+    static constexpr uint8_t kFillByte = '0';
+
+    // Keeps the whole path (never shortened) and the mode; opens nothing. A
+    // URL ignores the mode.
+    RecordingFile(std::string path, OpenMode mode);
+    // Stops and joins the download thread (URL mode) and closes the file
+    // without finalising it: a recording destroyed before Close keeps its
+    // header "0000" and stays readable.
+    ~RecordingFile();
+    RecordingFile(const RecordingFile&) = delete;
+    RecordingFile& operator=(const RecordingFile&) = delete;
+
+    // Opens as the mode says. Create makes (or truncates, once the lock is
+    // held) the file and writes the pre-fill; Update and SharedRead open an
+    // existing file and load its index. False when the file cannot be opened
+    // in the mode (missing, held by somebody else, no right), when the
+    // pre-fill cannot be written, or when the index lists no record. A failed
+    // Open leaves the object closed. On an object already open it only moves
+    // the play cursor to the first record and returns true.
+    bool Open();
+
+    // Create mode: appends `record` and its `record.size` payload bytes from
+    // `record.data`. The payload is written before the index record, so no
+    // index record ever points at bytes that did not land. On success
+    // `record.offset` is set to where the payload went; all other fields are
+    // written as given. False, with nothing recorded, when no file is open in
+    // the create mode, when the index is full (324,000 records), when the
+    // payload would end past 2^31 - 1, when `size` is the unwritten-slot
+    // value or `data` is missing for a payload, or on a write error.
+    bool Append(tagINDEX& record);
+
+    // Finalises a create-mode file that has records (header word := H) and
+    // closes the file. False when the header word or the close failed.
+    // Nothing is written for a file without records or opened to read.
+    bool Close();
+
+    // Reads the header word and the index into `records` and `keyFrames`,
+    // recomputing each listed record's flags, sets `duration` and puts the
+    // play cursor on the first record. Open calls it; it must finish before
+    // any other thread uses the object. False when no record is listed.
+    bool LoadIndex();
+
+    // Positions the play cursor for time `t`: 0 and 1 go to the first record;
+    // otherwise to record i of the first pair with time(i) < t < time(i + 1),
+    // setting `seeked`, `playTime` := time(i) and clearing `bufferSignalled`.
+    // False when no pair brackets t; nothing changes then.
+    bool Seek(uint32_t t);
+    // The full-area rectangle that applies before `t`: the rectangle of the
+    // last key frame earlier than t, else of the first key frame. Empty when
+    // nothing is loaded.
+    Rect KeyFrameRect(uint32_t t) const;
+    // The record a picture has to be rebuilt from to show the record at the
+    // play cursor: walking back from the cursor (from the last record when
+    // the cursor is at the end), the first whose rectangle is
+    // KeyFrameRect(t); the first record when none is.
+    Position FindKeyFrame(uint32_t t) const;
+
+    // Results of NextFrame and ReadAt.
+    static constexpr int kNoPayload = 0;  // record without payload, or its payload could not be read
+    static constexpr int kEnd = 1;        // no record to read
+    static constexpr int kFrame = 2;      // record read, payload in out.data (unless skipped)
+    static constexpr int kKeyFrameMarker = 4;
+
+    // Every call that fills `out` overwrites its first 32 bytes (not `data`)
+    // and reads payloads into `out.data`, which holds `capacity` bytes.
+    //
+    // Reads the record at the play cursor into `out` and advances the
+    // cursor (after moving it to the first record when `rewind`): kEnd at the
+    // end, kKeyFrameMarker for a marker (no payload read), kFrame when
+    // `skipPayload` or the payload was read, kNoPayload for a record of size 0
+    // or whose payload does not fit `capacity` or cannot be read whole.
+    int NextFrame(tagINDEX& out, size_t capacity, bool skipPayload, bool rewind);
+    // Reads the record at `position` (the one after it when it is a marker)
+    // with its payload; the play cursor does not move. kFrame when read,
+    // kNoPayload when the payload could not be read, kEnd when there is no
+    // record there (at the end, or a marker that is the last record).
+    int ReadAt(tagINDEX& out, size_t capacity, Position position);
+    // Fills `record.data` with the `record.size` payload bytes at
+    // `record.offset`. False when the size exceeds `capacity`, when nothing
+    // is open, or when fewer bytes could be read (the rest of the buffer is
+    // then undefined). Safe from several threads at once.
+    bool ReadPayload(tagINDEX& record, size_t capacity);
+
+    // ---- state for the player --------------------------------------------
+    const std::string& path() const { return path_; }
+    bool urlMode() const { return urlMode_; }
+    OpenMode openMode() const { return openMode_; }
+    bool opened() const { return opened_; }
+    uint32_t duration() const { return duration_; }
+    uint32_t headerWord() const { return headerWord_; }
+    // Fixed once the index is loaded.
+    const std::vector<tagINDEX>& records() const { return records_; }
+    const std::vector<tagINDEX>& keyFrames() const { return keyFrames_; }
+    Position playCursor() const;
+    // Moves the play cursor (clamped to the end); the player's stop puts it
+    // back on the first record with SetPlayCursor(0).
+    void SetPlayCursor(Position position);
+
+    // Writer state (create mode).
+    uint32_t dataStart() const { return dataStart_; }
+    uint32_t indexCursor() const { return indexCursor_; }
+    uint32_t dataCursor() const { return dataCursor_; }
+
+    // URL-mode hand-over between the control's, the playback and the
+    // download threads.
+    bool releaseWaiters() const { return releaseWaiters_.load(); }
+    // Set by the play engine's stop; stays set for the object's life.
+    void SetReleaseWaiters() { releaseWaiters_.store(true); }
+    // The reader's own buffering event (manual reset); null outside URL mode.
+    platform::ManualResetEvent* bufferEvent() const { return bufferEvent_.get(); }
+    Position downloadCursor() const { return downloadCursor_.load(); }
+    uint32_t downloadedUpTo() const { return downloadedUpTo_.load(); }
+    bool seeked() const { return seeked_.load(); }
+    uint32_t playTime() const { return playTime_.load(); }
+    void SetPlayTime(uint32_t ms) { playTime_.store(ms); }
+    bool bufferSignalled() const { return bufferSignalled_.load(); }
+    void SetBufferSignalled(bool value) { bufferSignalled_.store(value); }
+    uint32_t remoteSize() const { return remoteSize_; }
+
+    // Where LoadIndex reads a recording's header word and index bytes: the
+    // local file, or the two range requests of URL mode.
+    class IndexSource {
+    public:
+        virtual ~IndexSource() = default;
+        // The 4 bytes at offset 0 as a little-endian word; false when fewer
+        // arrive.
+        virtual bool ReadHeaderWord(uint32_t& word) = 0;
+        // Starts the index read at `from`; no byte at or past `bound` is asked
+        // for.
+        virtual void BeginIndex(uint32_t from, uint32_t bound) = 0;
+        // The next index bytes in order; returns how many arrived. Fewer than
+        // `size` ends the index.
+        virtual size_t ReadIndex(uint8_t* out, size_t size) = 0;
+    };
+
+private:
+    bool OpenLocal();
+    bool LoadIndexFrom(IndexSource& source);
+    bool ReadPayloadLocal(tagINDEX& record);
+
+    // URL mode, in recording_file_http.cpp.
+    bool OpenUrl();
+    bool LoadIndexUrl();
+    bool ReadPayloadUrl(tagINDEX& record);
+
+    // ---- every mode ----
+    std::string path_;
+    OpenMode openMode_ = Update;  // kept for local paths only
+    bool urlMode_ = false;
+    bool opened_ = false;  // a local open succeeded and Close has not run
+    uint32_t duration_ = 0;
+    uint32_t headerWord_ = 0;  // as last read by LoadIndex or written by Close
+    std::vector<tagINDEX> records_;  // listed records, flags recomputed; data unused
+    std::vector<tagINDEX> keyFrames_;
+
+    mutable std::mutex cursorMutex_;
+    Position playCursor_ = 0;  // guarded by cursorMutex_
+
+    // ---- local file ----
+    LockedFile file_;
+    uint32_t dataStart_ = kDataStart;
+    uint32_t indexCursor_ = kHeaderSize;  // offset of the next index record to append
+    uint32_t dataCursor_ = kDataStart;    // offset of the next payload to append
+
+    // ---- URL mode (fields filled by recording_file_http.cpp) ----
+    std::string objectPath_;
+    std::string host_;
+    uint16_t port_ = 80;
+    uint32_t remoteSize_ = 0;                 // Content-Length of the recording
+    std::unique_ptr<uint8_t[]> mapping_;      // download buffer of remoteSize_ bytes
+    uint8_t* view_ = nullptr;                 // what payload reads copy from; null once closed
+    std::unique_ptr<platform::ManualResetEvent> bufferEvent_;
+    std::thread downloadThread_;
+    std::atomic<bool> stopDownload_{false};
+    std::atomic<Position> downloadCursor_{0};
+    std::atomic<uint32_t> downloadedUpTo_{0};
+    std::atomic<bool> seeked_{false};
+    std::atomic<bool> bufferSignalled_{false};
+    std::atomic<uint32_t> playTime_{0};
+    std::atomic<bool> releaseWaiters_{false};
+};
+
+}  // namespace common

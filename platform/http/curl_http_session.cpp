@@ -1,0 +1,307 @@
+// HttpSession on libcurl. Each session drives its one easy handle through a
+// multi handle of its own, because the multi interface is what lets another
+// thread interrupt a transfer at once (curl_multi_wakeup): a stalled server
+// must not hold up the join of the thread that waits for it.
+
+#include "platform/http/http_session.h"
+
+#include "platform/base/debug_output.h"
+#include "platform/base/text_error.h"
+#include "platform/base/tick.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <mutex>
+#include <string_view>
+
+namespace platform {
+namespace {
+
+// How long one wait for network activity may last before the abort flag and
+// the time-out are looked at again. Abort wakes the wait at once; this only
+// bounds how late an injected tick is noticed.
+constexpr int kPollMs = 100;
+
+void GlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    return text;
+}
+
+// Strict decimal: digits only, no sign, no overflow.
+std::optional<uint64_t> ParseDecimal(std::string_view text) {
+    if (text.empty() || text.size() > 19) return std::nullopt;
+    uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+    }
+    return value;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+    }
+    return true;
+}
+
+struct CurlMultiDeleter {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+struct CurlEasyDeleter {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct CurlListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+}  // namespace
+
+const char* HttpOutcomeText(HttpOutcome outcome) {
+    switch (outcome) {
+        case HttpOutcome::Ok: return "ok";
+        case HttpOutcome::Aborted: return "aborted";
+        case HttpOutcome::TimedOut: return "timed out";
+        case HttpOutcome::Failed: return "failed";
+        case HttpOutcome::BadStatus: return "unusable status";
+        case HttpOutcome::BadRange: return "answer not for the range asked";
+    }
+    return "?";
+}
+
+class HttpSession::Impl {
+public:
+    Impl() {
+        GlobalInit();
+        easy_.reset(curl_easy_init());
+        multi_.reset(curl_multi_init());
+        if (!easy_ || !multi_) throw TextError("HTTP: cannot create a connection handle");
+        CURL* e = easy_.get();
+        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorText_);
+        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects));
+        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
+        curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
+        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::OnBody);
+        curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
+    }
+
+    HttpAnswer Run(const std::string& url, bool ranged, uint32_t first, uint32_t last, const Sink* sink);
+
+    void Abort() {
+        aborted_.store(true);
+        curl_multi_wakeup(multi_.get());
+    }
+    bool IsAborted() const { return aborted_.load(); }
+
+private:
+    // What one request wants and what its answer has shown so far.
+    struct Request {
+        bool ranged = false;
+        uint32_t first = 0;
+        uint64_t wanted = 0;  // bytes the sink may receive
+        const Sink* sink = nullptr;
+        int status = 0;
+        std::optional<uint64_t> contentLength;
+        std::optional<uint64_t> rangeStart;
+        bool checked = false;
+        HttpOutcome verdict = HttpOutcome::Ok;
+        bool stoppedHere = false;  // the transfer was ended on purpose
+        uint64_t delivered = 0;
+        uint32_t lastActivity = 0;
+    };
+
+    static size_t OnHeader(char* data, size_t size, size_t count, void* self);
+    static size_t OnBody(char* data, size_t size, size_t count, void* self);
+    HttpOutcome Judge() const;
+
+    std::unique_ptr<CURL, CurlEasyDeleter> easy_;
+    std::unique_ptr<CURLM, CurlMultiDeleter> multi_;
+    std::atomic<bool> aborted_{false};
+    char errorText_[CURL_ERROR_SIZE] = {};
+    Request request_;
+};
+
+size_t HttpSession::Impl::OnHeader(char* data, size_t size, size_t count, void* self) {
+    auto* impl = static_cast<Impl*>(self);
+    Request& r = impl->request_;
+    const size_t length = size * count;
+    r.lastActivity = TickCount();
+    std::string_view line(data, length);
+    if (StartsWithNoCase(line, "http/")) {
+        // A new answer (the first, or the one after a redirect): forget the last.
+        r.status = 0;
+        r.contentLength.reset();
+        r.rangeStart.reset();
+        const size_t space = line.find(' ');
+        if (space != std::string_view::npos) {
+            const auto code = ParseDecimal(Trim(line.substr(space + 1, 3)));
+            if (code) r.status = static_cast<int>(*code);
+        }
+    } else if (StartsWithNoCase(line, "content-length:")) {
+        r.contentLength = ParseDecimal(Trim(line.substr(15)));
+    } else if (StartsWithNoCase(line, "content-range:")) {
+        std::string_view value = Trim(line.substr(14));
+        if (StartsWithNoCase(value, "bytes ")) {
+            value = Trim(value.substr(6));
+            const size_t dash = value.find('-');
+            if (dash != std::string_view::npos) r.rangeStart = ParseDecimal(value.substr(0, dash));
+        }
+    }
+    return length;
+}
+
+HttpOutcome HttpSession::Impl::Judge() const {
+    const Request& r = request_;
+    if (!r.ranged) return (r.status == 200 || r.status == 206) ? HttpOutcome::Ok : HttpOutcome::BadStatus;
+    if (r.status == 206) return (r.rangeStart && *r.rangeStart == r.first) ? HttpOutcome::Ok : HttpOutcome::BadRange;
+    // A server that ignores Range sends the whole file; that is usable only
+    // when the range asked for starts at its beginning.
+    if (r.status == 200) return r.first == 0 ? HttpOutcome::Ok : HttpOutcome::BadRange;
+    return HttpOutcome::BadStatus;
+}
+
+size_t HttpSession::Impl::OnBody(char* data, size_t size, size_t count, void* self) {
+    auto* impl = static_cast<Impl*>(self);
+    Request& r = impl->request_;
+    const size_t length = size * count;
+    r.lastActivity = TickCount();
+    if (!r.checked) {
+        r.checked = true;
+        r.verdict = impl->Judge();
+    }
+    // Returning less than was given ends the transfer (CURLE_WRITE_ERROR).
+    if (r.verdict != HttpOutcome::Ok) return 0;
+    if (!r.ranged) {
+        r.stoppedHere = true;  // the length query reads no body
+        return 0;
+    }
+    const uint64_t room = r.wanted - r.delivered;
+    const size_t take = static_cast<size_t>(std::min<uint64_t>(room, length));
+    if (take > 0) {
+        const bool more = (*r.sink)(reinterpret_cast<const uint8_t*>(data), take);
+        r.delivered += take;
+        if (!more) {
+            r.stoppedHere = true;
+            return 0;
+        }
+    }
+    if (take < length) {
+        // Bytes past the range asked for (a 200 answer, or a server sending
+        // more than it should) are not wanted.
+        r.stoppedHere = true;
+        return 0;
+    }
+    return length;
+}
+
+HttpAnswer HttpSession::Impl::Run(const std::string& url, bool ranged, uint32_t first, uint32_t last,
+                                  const Sink* sink) {
+    HttpAnswer answer;
+    if (aborted_.load()) {
+        answer.outcome = HttpOutcome::Aborted;
+        return answer;
+    }
+    request_ = Request{};
+    request_.ranged = ranged;
+    request_.first = first;
+    request_.wanted = ranged ? static_cast<uint64_t>(last) - first + 1 : 0;
+    request_.sink = sink;
+    errorText_[0] = '\0';
+
+    std::unique_ptr<curl_slist, CurlListDeleter> headers;
+    if (ranged) {
+        char range[64];
+        std::snprintf(range, sizeof range, "Range: bytes=%u-%u", first, last);
+        headers.reset(curl_slist_append(nullptr, range));
+        if (!headers) return answer;
+    }
+    CURL* e = easy_.get();
+    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
+
+    CURLM* m = multi_.get();
+    if (curl_multi_add_handle(m, e) != CURLM_OK) return answer;
+    request_.lastActivity = TickCount();
+    CURLcode result = CURLE_OK;
+    bool finished = false;
+    HttpOutcome interrupted = HttpOutcome::Ok;
+    while (!finished) {
+        if (aborted_.load()) {
+            interrupted = HttpOutcome::Aborted;
+            break;
+        }
+        int running = 0;
+        if (curl_multi_perform(m, &running) != CURLM_OK) {
+            interrupted = HttpOutcome::Failed;
+            break;
+        }
+        if (running == 0) {
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(m, &left)) {
+                if (message->msg == CURLMSG_DONE) result = message->data.result;
+            }
+            finished = true;
+            break;
+        }
+        if (static_cast<uint32_t>(TickCount() - request_.lastActivity) >= kReceiveTimeoutMs) {
+            interrupted = HttpOutcome::TimedOut;
+            break;
+        }
+        curl_multi_poll(m, nullptr, 0, kPollMs, nullptr);
+    }
+    curl_multi_remove_handle(m, e);
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, nullptr);
+
+    answer.status = request_.status;
+    answer.contentLength = request_.contentLength;
+    answer.bytes = request_.delivered;
+    if (interrupted != HttpOutcome::Ok) {
+        answer.outcome = interrupted;
+    } else if (result == CURLE_OK || (result == CURLE_WRITE_ERROR && request_.stoppedHere)) {
+        // An answer without a body never reached OnBody: judge it here.
+        answer.outcome = request_.checked ? request_.verdict : Judge();
+    } else if (result == CURLE_WRITE_ERROR && request_.checked && request_.verdict != HttpOutcome::Ok) {
+        answer.outcome = request_.verdict;
+    } else {
+        answer.outcome = HttpOutcome::Failed;
+    }
+    if (answer.outcome != HttpOutcome::Ok && answer.outcome != HttpOutcome::Aborted) {
+        std::string line = "HTTP request ";
+        line += HttpOutcomeText(answer.outcome);
+        if (answer.status != 0) line += " (status " + std::to_string(answer.status) + ")";
+        if (errorText_[0] != '\0') line += std::string(": ") + errorText_;
+        DebugOutput(line);
+    }
+    return answer;
+}
+
+HttpSession::HttpSession() : impl_(std::make_unique<Impl>()) {}
+HttpSession::~HttpSession() = default;
+
+HttpAnswer HttpSession::QueryLength(const std::string& url) { return impl_->Run(url, false, 0, 0, nullptr); }
+
+HttpAnswer HttpSession::GetRange(const std::string& url, uint32_t first, uint32_t last, const Sink& sink) {
+    if (first > last) return HttpAnswer{};
+    return impl_->Run(url, true, first, last, &sink);
+}
+
+void HttpSession::Abort() { impl_->Abort(); }
+bool HttpSession::IsAborted() const { return impl_->IsAborted(); }
+
+}  // namespace platform

@@ -1,0 +1,66 @@
+#include "platform/ui/message_queue.h"
+
+#include "platform/base/tick.h"
+#include "platform/ui/window_manager.h"
+
+namespace platform::ui {
+namespace {
+
+WindowManager& Core() { return WindowManager::Instance(); }
+
+bool NextMessage(Message& message, bool remove, bool wait) {
+    WindowManager& core = Core();
+    const std::shared_ptr<ThreadQueue> queue = core.CurrentQueue();
+    for (;;) {
+        const std::uint64_t seen = queue->WakeCount();
+        if (queue->TakePosted(message, remove)) return true;
+        if (core.TakePaint(message)) return true;
+        if (queue->TakeDueTimer(message, remove)) return true;
+        if (!wait) return false;
+        queue->WaitForWake(seen);
+    }
+}
+
+}  // namespace
+
+ThreadId GetCurrentThreadId() { return Core().CurrentQueue()->Id(); }
+
+bool GetMessage(Message& message) {
+    NextMessage(message, true, true);
+    return message.message != WM_QUIT;
+}
+
+bool PeekMessage(Message& message, bool remove) { return NextMessage(message, remove, false); }
+
+LResult DispatchMessage(const Message& message) {
+    if (message.window == Window::None) return 0;
+    WindowProc proc = Core().ProcFor(message.window);
+    if (!proc) return 0;
+    return proc(message.window, message.message, message.wParam, message.lParam);
+}
+
+bool PostMessage(Window window, std::uint32_t message, WParam wParam, LParam lParam) {
+    std::shared_ptr<ThreadQueue> queue = Core().QueueOfWindow(window);
+    if (!queue || queue->IsClosed()) return false;
+    queue->Post(Message{window, message, wParam, lParam, TickCount()});
+    return true;
+}
+
+bool PostThreadMessage(ThreadId thread, std::uint32_t message, WParam wParam, LParam lParam) {
+    std::shared_ptr<ThreadQueue> queue = Core().QueueOf(thread);
+    if (!queue || queue->IsClosed()) return false;
+    queue->Post(Message{Window::None, message, wParam, lParam, TickCount()});
+    return true;
+}
+
+void PostQuitMessage(int exitCode) { Core().CurrentQueue()->Quit(exitCode); }
+
+std::uintptr_t SetTimer(Window window, std::uintptr_t id, std::uint32_t elapseMs) {
+    std::shared_ptr<ThreadQueue> queue = Core().CurrentQueue();
+    if (window != Window::None && Core().ThreadOf(window) != queue->Id()) return 0;
+    return queue->SetTimer(window, id, elapseMs);
+}
+
+bool KillTimer(Window window, std::uintptr_t id) { return Core().CurrentQueue()->KillTimer(window, id); }
+
+}  // namespace platform::ui

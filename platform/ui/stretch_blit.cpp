@@ -1,0 +1,185 @@
+#include "platform/ui/stretch_blit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace platform::ui {
+namespace {
+
+// Weights of one axis sum to 1 << kWeightBits. The vertical pass keeps 8
+// fractional bits (value × 256 fits 16 bits); the horizontal pass removes
+// the rest with rounding.
+constexpr int kWeightBits = 12;
+constexpr int kWeightOne = 1 << kWeightBits;
+
+// For every destination index: the first source index and `taps` weights
+// (zero-padded), so that the inner loops have a fixed length per call.
+struct Taps {
+    int taps = 0;
+    std::vector<int> first;
+    std::vector<std::uint16_t> weights;  // first.size() × taps
+};
+
+// Destination pixel i covers [i × S / D, (i + 1) × S / D) of the source; each
+// source pixel contributes the length it shares with that interval.
+Taps MakeTaps(int destLength, int sourceLength, int destFrom, int destTo) {
+    Taps t;
+    const double scale = static_cast<double>(sourceLength) / destLength;
+    const int count = destTo - destFrom;
+    // The widest span of source pixels any destination pixel touches; the
+    // epsilon keeps an exact boundary from reaching into the next pixel.
+    constexpr double kEpsilon = 1e-9;
+    for (int i = destFrom; i < destTo; ++i) {
+        const int lo = static_cast<int>(std::floor(i * scale + kEpsilon));
+        const int hi = static_cast<int>(std::ceil((i + 1) * scale - kEpsilon));
+        t.taps = std::max(t.taps, hi - lo);
+    }
+    t.taps = std::clamp(t.taps, 1, sourceLength);
+    t.first.resize(count);
+    t.weights.assign(static_cast<std::size_t>(count) * t.taps, 0);
+    for (int k = 0; k < count; ++k) {
+        const int i = destFrom + k;
+        const double lo = i * scale;
+        const double hi = (i + 1) * scale;
+        int first = std::clamp(static_cast<int>(std::floor(lo + kEpsilon)), 0, sourceLength - 1);
+        first = std::min(first, sourceLength - t.taps);
+        std::uint16_t* w = &t.weights[static_cast<std::size_t>(k) * t.taps];
+        int sum = 0;
+        int largest = 0;
+        for (int j = 0; j < t.taps; ++j) {
+            const double overlap = std::min(hi, first + j + 1.0) - std::max(lo, static_cast<double>(first + j));
+            const int weight = overlap > 0 ? static_cast<int>(std::lround(overlap / scale * kWeightOne)) : 0;
+            w[j] = static_cast<std::uint16_t>(weight);
+            sum += weight;
+            if (w[j] > w[largest]) largest = j;
+        }
+        // Rounding may miss the exact total by a little; the largest weight
+        // takes the difference so that flat colours stay exact.
+        w[largest] = static_cast<std::uint16_t>(w[largest] + (kWeightOne - sum));
+        t.first[k] = first;
+    }
+    return t;
+}
+
+__attribute__((target_clones("avx2", "default")))
+void VerticalPass(const std::uint8_t* const* rows, const std::uint16_t* weights, int taps, int n,
+                  std::uint32_t* acc, std::uint16_t* out) {
+    if (taps == 1) {
+        const std::uint8_t* r0 = rows[0];
+        for (int j = 0; j < n; ++j) out[j] = static_cast<std::uint16_t>(r0[j] << 8);
+        return;
+    }
+    if (taps == 2) {
+        const std::uint8_t* r0 = rows[0];
+        const std::uint8_t* r1 = rows[1];
+        const std::uint32_t w0 = weights[0];
+        const std::uint32_t w1 = weights[1];
+        for (int j = 0; j < n; ++j) out[j] = static_cast<std::uint16_t>((w0 * r0[j] + w1 * r1[j] + 8) >> 4);
+        return;
+    }
+    const std::uint32_t w0 = weights[0];
+    for (int j = 0; j < n; ++j) acc[j] = w0 * rows[0][j];
+    for (int t = 1; t < taps; ++t) {
+        const std::uint8_t* r = rows[t];
+        const std::uint32_t w = weights[t];
+        if (w == 0) continue;
+        for (int j = 0; j < n; ++j) acc[j] += w * r[j];
+    }
+    for (int j = 0; j < n; ++j) out[j] = static_cast<std::uint16_t>((acc[j] + 8) >> 4);
+}
+
+template <int kTaps>
+void HorizontalPassFixed(const std::uint16_t* row, const int* first, const std::uint16_t* weights, int count,
+                         std::uint8_t* out) {
+    for (int i = 0; i < count; ++i) {
+        const std::uint16_t* p = row + first[i] * 3;
+        const std::uint16_t* w = weights + i * kTaps;
+        std::uint32_t b = 1u << 19, g = 1u << 19, r = 1u << 19;
+        for (int t = 0; t < kTaps; ++t) {
+            b += w[t] * static_cast<std::uint32_t>(p[t * 3]);
+            g += w[t] * static_cast<std::uint32_t>(p[t * 3 + 1]);
+            r += w[t] * static_cast<std::uint32_t>(p[t * 3 + 2]);
+        }
+        out[i * 3] = static_cast<std::uint8_t>(b >> 20);
+        out[i * 3 + 1] = static_cast<std::uint8_t>(g >> 20);
+        out[i * 3 + 2] = static_cast<std::uint8_t>(r >> 20);
+    }
+}
+
+void HorizontalPass(const std::uint16_t* row, const Taps& t, int count, std::uint8_t* out) {
+    switch (t.taps) {
+    case 1: return HorizontalPassFixed<1>(row, t.first.data(), t.weights.data(), count, out);
+    case 2: return HorizontalPassFixed<2>(row, t.first.data(), t.weights.data(), count, out);
+    case 3: return HorizontalPassFixed<3>(row, t.first.data(), t.weights.data(), count, out);
+    default: break;
+    }
+    for (int i = 0; i < count; ++i) {
+        const std::uint16_t* p = row + t.first[i] * 3;
+        const std::uint16_t* w = &t.weights[static_cast<std::size_t>(i) * t.taps];
+        std::uint32_t b = 1u << 19, g = 1u << 19, r = 1u << 19;
+        for (int k = 0; k < t.taps; ++k) {
+            b += w[k] * static_cast<std::uint32_t>(p[k * 3]);
+            g += w[k] * static_cast<std::uint32_t>(p[k * 3 + 1]);
+            r += w[k] * static_cast<std::uint32_t>(p[k * 3 + 2]);
+        }
+        out[i * 3] = static_cast<std::uint8_t>(b >> 20);
+        out[i * 3 + 1] = static_cast<std::uint8_t>(g >> 20);
+        out[i * 3 + 2] = static_cast<std::uint8_t>(r >> 20);
+    }
+}
+
+}  // namespace
+
+void StretchBlit24(std::uint8_t* target, int targetStride, const Rect& clip, const Rect& dest,
+                   const PictureView& picture, Rect source) {
+    if (picture.IsEmpty() || dest.IsEmpty()) return;
+    source = source.Intersect(Rect{0, 0, picture.width, picture.height});
+    if (source.IsEmpty()) return;
+    const Rect visible = dest.Intersect(clip);
+    if (visible.IsEmpty()) return;
+
+    const int dw = dest.Width();
+    const int dh = dest.Height();
+    const int sw = source.Width();
+    const int sh = source.Height();
+
+    if (dw == sw && dh == sh) {
+        const int dx = visible.left - dest.left;
+        const std::size_t bytes = static_cast<std::size_t>(visible.Width()) * 3;
+        for (int y = visible.top; y < visible.bottom; ++y) {
+            const std::uint8_t* from = picture.Row(source.top + y - dest.top) + (source.left + dx) * 3;
+            std::memcpy(target + static_cast<std::ptrdiff_t>(y) * targetStride + visible.left * 3, from, bytes);
+        }
+        return;
+    }
+
+    // Only the destination columns that are visible, and the source columns
+    // they read, are worked on.
+    const Taps columns = MakeTaps(dw, sw, visible.left - dest.left, visible.right - dest.left);
+    const Taps rowTaps = MakeTaps(dh, sh, visible.top - dest.top, visible.bottom - dest.top);
+    const int colFrom = columns.first.front();
+    const int colTo = columns.first.back() + columns.taps;
+    const int n = (colTo - colFrom) * 3;
+
+    std::vector<int> first(columns.first.size());
+    for (std::size_t i = 0; i < first.size(); ++i) first[i] = columns.first[i] - colFrom;
+    Taps shifted{columns.taps, std::move(first), columns.weights};
+
+    std::vector<std::uint32_t> acc(n);
+    std::vector<std::uint16_t> mid(n);
+    std::vector<const std::uint8_t*> rows(rowTaps.taps);
+    const int count = visible.Width();
+    for (int k = 0; k < visible.Height(); ++k) {
+        for (int t = 0; t < rowTaps.taps; ++t) {
+            rows[t] = picture.Row(source.top + rowTaps.first[k] + t) + (source.left + colFrom) * 3;
+        }
+        VerticalPass(rows.data(), &rowTaps.weights[static_cast<std::size_t>(k) * rowTaps.taps], rowTaps.taps, n,
+                     acc.data(), mid.data());
+        std::uint8_t* out = target + static_cast<std::ptrdiff_t>(visible.top + k) * targetStride + visible.left * 3;
+        HorizontalPass(mid.data(), shifted, count, out);
+    }
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,68 @@
+#pragma once
+// The message queue of one thread: posted messages, the quit request and
+// timers. WM_PAINT is not kept here; WindowManager makes it from the
+// windows' invalid areas. Posting and waking are safe from any thread; the
+// rest is called by the owning thread.
+
+#include "platform/ui/message_queue.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+namespace platform::ui {
+
+class ThreadQueue {
+public:
+    explicit ThreadQueue(ThreadId id) : id_(id) {}
+    ThreadQueue(const ThreadQueue&) = delete;
+    ThreadQueue& operator=(const ThreadQueue&) = delete;
+
+    ThreadId Id() const { return id_; }
+
+    void Post(const Message& message);
+    // Wakes a waiting GetMessage without a message (an invalidation).
+    void Wake();
+    void Quit(int exitCode);
+    // Drops the queue: later posts fail.
+    void Close();
+    bool IsClosed() const;
+
+    // The next posted message, else WM_QUIT when asked for.
+    bool TakePosted(Message& message, bool remove);
+    // A due timer's WM_TIMER; with remove its period starts again.
+    bool TakeDueTimer(Message& message, bool remove);
+
+    std::uintptr_t SetTimer(Window window, std::uintptr_t id, std::uint32_t elapseMs);
+    bool KillTimer(Window window, std::uintptr_t id);
+    void KillTimersOf(Window window);
+
+    // A counter that every post and wake moves; read it before looking for
+    // messages and pass it to WaitForWake, so that nothing in between is lost.
+    std::uint64_t WakeCount() const;
+    // Waits until the counter differs from `seen` or the next timer is due.
+    void WaitForWake(std::uint64_t seen);
+
+private:
+    struct Timer {
+        Window window;
+        std::uintptr_t id;
+        std::uint32_t elapse;
+        std::uint32_t start;
+    };
+
+    const ThreadId id_;
+    mutable std::mutex mutex_;
+    std::condition_variable woken_;
+    std::deque<Message> posted_;
+    std::vector<Timer> timers_;
+    std::uint64_t wakes_ = 0;
+    bool quit_ = false;
+    int exitCode_ = 0;
+    bool closed_ = false;
+    std::uintptr_t nextThreadTimer_ = 1;
+};
+
+}  // namespace platform::ui

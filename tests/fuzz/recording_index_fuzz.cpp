@@ -1,0 +1,62 @@
+// Loads a recording's index from arbitrary bytes through the public reader,
+// then walks it the way the player does: every record read with its payload
+// into a small buffer, seeks, key-frame lookups and reads at positions.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "common/recording_file.h"
+
+namespace {
+
+// The input as a file that exists in memory only.
+class MemoryFile {
+public:
+    MemoryFile(const uint8_t* data, size_t size) : fd_(memfd_create("recording", MFD_CLOEXEC)) {
+        size_t done = 0;
+        while (fd_ >= 0 && done < size) {
+            const ssize_t n = write(fd_, data + done, size - done);
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+    }
+    ~MemoryFile() {
+        if (fd_ >= 0) close(fd_);
+    }
+    bool ok() const { return fd_ >= 0; }
+    std::string path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    MemoryFile input(data, size);
+    if (!input.ok()) return 0;
+    common::RecordingFile file(input.path(), common::RecordingFile::SharedRead);
+    if (!file.Open()) return 0;
+
+    static uint8_t buffer[4096];
+    common::tagINDEX record;
+    record.data = buffer;
+    const size_t count = file.records().size();
+    for (size_t i = 0; i <= count; ++i) {
+        if (file.NextFrame(record, sizeof buffer, false, false) == common::RecordingFile::kEnd) break;
+    }
+    // Seek walks the whole index, so only the first records are tried.
+    for (size_t i = 0; i < count && i < 256; ++i) {
+        const auto& listed = file.records()[i];
+        file.Seek(listed.time + 1);
+        const auto key = file.FindKeyFrame(listed.time + 1);
+        file.ReadAt(record, sizeof buffer, key);
+        file.ReadAt(record, sizeof buffer, file.playCursor());
+        file.KeyFrameRect(listed.time);
+    }
+    file.ReadAt(record, sizeof buffer, count);
+    file.NextFrame(record, sizeof buffer, true, true);
+    return 0;
+}
