@@ -7,6 +7,7 @@
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -252,6 +253,10 @@ void DataServer::AcceptThread(int listenFd) {
 }
 
 bool DataServer::StartConnection(int fd, std::string peer) {
+    // Every write is a whole record; holding back its last, short segment
+    // until the peer acknowledges the rest (Nagle) would only delay frames.
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     auto connection = std::make_unique<Connection>();
     try {
         connection->client = std::make_shared<Client>(fd, std::move(peer), options_.sendDeadline);

@@ -194,6 +194,9 @@ public:
         // The next index bytes in order; returns how many arrived. Fewer than
         // `size` ends the index.
         virtual size_t ReadIndex(uint8_t* out, size_t size) = 0;
+        // The recording's whole length in bytes when known (0 otherwise); it
+        // only sizes the lists ahead of a large index.
+        virtual uint64_t Length() const { return 0; }
     };
 
 private:

@@ -27,6 +27,8 @@ public:
         return true;
     }
 
+    uint64_t Length() const override { return file_.Length(); }
+
     void BeginIndex(uint32_t from, uint32_t bound) override {
         next_ = from;
         bound_ = bound;
@@ -111,6 +113,12 @@ bool RecordingFile::LoadIndexFrom(IndexSource& source) {
 
     if (bound >= from && bound - from >= index_record::kSize) {
         source.BeginIndex(from, bound);
+        // Room for every record the index area and the file can hold, taken
+        // at once: growing a list of up to 13 MB step by step costs far more
+        // than the loading itself. Pages never filled are never touched, and
+        // the spare room goes again below.
+        const uint64_t available = std::min<uint64_t>(bound, source.Length());
+        if (available > from) records_.reserve((available - from) / index_record::kSize);
         Rect fullArea;  // empty until the first record with an area
         bool keyNext = false;
         int unwritten = 0;
@@ -147,6 +155,7 @@ bool RecordingFile::LoadIndexFrom(IndexSource& source) {
     }
 
     if (records_.empty()) return false;
+    if (records_.size() < records_.capacity() / 2) records_.shrink_to_fit();
     duration_ = records_.back().time;
     if (keyFrames_.empty()) keyFrames_.push_back(records_.front());
     SetPlayCursor(0);
@@ -155,6 +164,7 @@ bool RecordingFile::LoadIndexFrom(IndexSource& source) {
 
 bool RecordingFile::Seek(uint32_t t) {
     if (records_.empty()) return false;
+    if (records_.size() < records_.capacity() / 2) records_.shrink_to_fit();
     if (t == 0 || t == 1) {
         SetPlayCursor(0);
         return true;

@@ -77,15 +77,22 @@ void BM_Draw(benchmark::State& state) {
     std::memcpy(canvas.Scratch(), screen.pixels.data(), screen.pixels.size());
     canvas.Paste(canvas.Area(), false);
 
-    ui::RegisterWindowClass({.name = "CanvasBench", .proc = ui::DefWindowProc});
-    const ui::Window window = ui::CreateWindow({.className = "CanvasBench",
-                                                .style = ui::WS_POPUP | ui::WS_VISIBLE,
-                                                .rect = ui::Rect::FromSize(0, 0, windowWidth, windowHeight)});
+    ui::WindowClass windowClass;
+    windowClass.name = "CanvasBench";
+    windowClass.proc = ui::DefWindowProc;
+    ui::RegisterWindowClass(windowClass);
+    ui::WindowParams params;
+    params.className = "CanvasBench";
+    params.style = ui::WS_POPUP | ui::WS_VISIBLE;
+    params.rect = ui::Rect::FromSize(0, 0, windowWidth, windowHeight);
+    const ui::Window window = ui::CreateWindow(params);
     const ui::Rect client = ui::GetClientRect(window);
     const common::FittedRect fitted = common::FitPicture(1920, 1080, client.Width(), client.Height());
     const ui::PictureView frame{canvas.FullFrame(), 1920, 1080, canvas.Stride(), true};
     std::vector<uint8_t> copySource(static_cast<size_t>(client.Width()) * client.Height() * 3, 1);
     std::vector<uint8_t> copyTarget(copySource.size());
+
+    canvas.Draw(window, client.left, client.top, client.right, client.bottom, false, false);  // makes the memory surface
 
     double drawSeconds = 0;
     double directSeconds = 0;

@@ -18,6 +18,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kQuality = 80;                          // the capture server's quality
 constexpr size_t kScreenCapacity = 1920 * 1080 * 3;  // what the encoders hand in: the screen's size
+// The codec's own decoding settings, so that the difference is the wrapper.
+constexpr int kDecodeFlags = TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS;
 
 const bench::ScreenPicture& Screen() {
     static const bench::ScreenPicture screen = bench::MakeScreenPicture(1920, 1080);
@@ -105,7 +107,8 @@ void BM_Decode(benchmark::State& state) {
             if (codec.Decode(rect, out.data(), out.size(), jpeg.data(), jpeg.size()) != 0) state.SkipWithError("decode");
         },
         [&] {
-            if (tjDecompress2(handle, jpeg.data(), jpeg.size(), directOut.data(), width, 0, height, TJPF_BGR, 0) != 0) {
+            if (tjDecompress2(handle, jpeg.data(), jpeg.size(), directOut.data(), width, 0, height, TJPF_BGR,
+                              kDecodeFlags) != 0) {
                 state.SkipWithError("tjDecompress2");
             }
         });

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -101,7 +102,11 @@ public:
         curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
     }
 
-    HttpAnswer Run(const std::string& url, bool ranged, uint32_t first, uint32_t last, const Sink* sink);
+    ~Impl() { Detach(); }
+
+    HttpAnswer Begin(const std::string& url, bool ranged, uint32_t first, uint32_t last);
+    size_t Read(uint8_t* out, size_t size);
+    HttpAnswer End();
 
     void Abort() {
         aborted_.store(true);
@@ -110,31 +115,48 @@ public:
     bool IsAborted() const { return aborted_.load(); }
 
 private:
+    // Body bytes held between the library and the reader. Past this much the
+    // transfer is paused until the reader has taken them.
+    static constexpr size_t kStageLimit = 64 * 1024;
+
     // What one request wants and what its answer has shown so far.
     struct Request {
         bool ranged = false;
         uint32_t first = 0;
-        uint64_t wanted = 0;  // bytes the sink may receive
-        const Sink* sink = nullptr;
+        uint64_t wanted = 0;  // bytes the reader may receive
         int status = 0;
         std::optional<uint64_t> contentLength;
         std::optional<uint64_t> rangeStart;
-        bool checked = false;
+        bool checked = false;  // the answer has been judged
         HttpOutcome verdict = HttpOutcome::Ok;
         bool stoppedHere = false;  // the transfer was ended on purpose
-        uint64_t delivered = 0;
+        bool done = false;         // the library finished the transfer
+        CURLcode result = CURLE_OK;
+        HttpOutcome interrupted = HttpOutcome::Ok;  // aborted, timed out, or the multi handle failed
+        bool paused = false;
+        uint64_t staged = 0;  // body bytes taken from the library
+        uint64_t handedOut = 0;
         uint32_t lastActivity = 0;
     };
 
     static size_t OnHeader(char* data, size_t size, size_t count, void* self);
     static size_t OnBody(char* data, size_t size, size_t count, void* self);
     HttpOutcome Judge() const;
+    size_t Available() const { return stage_.size() - stageRead_; }
+    template <typename Ready>
+    void Drive(Ready ready);
+    void Detach();
+    HttpAnswer Answer(HttpOutcome outcome) const;
 
     std::unique_ptr<CURL, CurlEasyDeleter> easy_;
     std::unique_ptr<CURLM, CurlMultiDeleter> multi_;
+    std::unique_ptr<curl_slist, CurlListDeleter> headers_;
     std::atomic<bool> aborted_{false};
+    bool attached_ = false;  // the easy handle is in the multi handle
     char errorText_[CURL_ERROR_SIZE] = {};
     Request request_;
+    std::vector<uint8_t> stage_;
+    size_t stageRead_ = 0;
 };
 
 size_t HttpSession::Impl::OnHeader(char* data, size_t size, size_t count, void* self) {
@@ -191,16 +213,19 @@ size_t HttpSession::Impl::OnBody(char* data, size_t size, size_t count, void* se
         r.stoppedHere = true;  // the length query reads no body
         return 0;
     }
-    const uint64_t room = r.wanted - r.delivered;
-    const size_t take = static_cast<size_t>(std::min<uint64_t>(room, length));
-    if (take > 0) {
-        const bool more = (*r.sink)(reinterpret_cast<const uint8_t*>(data), take);
-        r.delivered += take;
-        if (!more) {
-            r.stoppedHere = true;
-            return 0;
-        }
+    if (impl->Available() >= kStageLimit) {
+        // The library keeps this chunk and offers it again once unpaused.
+        r.paused = true;
+        return CURL_WRITEFUNC_PAUSE;
     }
+    std::vector<uint8_t>& stage = impl->stage_;
+    if (impl->stageRead_ == stage.size()) {
+        stage.clear();
+        impl->stageRead_ = 0;
+    }
+    const size_t take = static_cast<size_t>(std::min<uint64_t>(r.wanted - r.staged, length));
+    stage.insert(stage.end(), data, data + take);
+    r.staged += take;
     if (take < length) {
         // Bytes past the range asked for (a 200 answer, or a server sending
         // more than it should) are not wanted.
@@ -210,97 +235,158 @@ size_t HttpSession::Impl::OnBody(char* data, size_t size, size_t count, void* se
     return length;
 }
 
-HttpAnswer HttpSession::Impl::Run(const std::string& url, bool ranged, uint32_t first, uint32_t last,
-                                  const Sink* sink) {
-    HttpAnswer answer;
-    if (aborted_.load()) {
-        answer.outcome = HttpOutcome::Aborted;
-        return answer;
-    }
-    request_ = Request{};
-    request_.ranged = ranged;
-    request_.first = first;
-    request_.wanted = ranged ? static_cast<uint64_t>(last) - first + 1 : 0;
-    request_.sink = sink;
-    errorText_[0] = '\0';
-
-    std::unique_ptr<curl_slist, CurlListDeleter> headers;
-    if (ranged) {
-        char range[64];
-        std::snprintf(range, sizeof range, "Range: bytes=%u-%u", first, last);
-        headers.reset(curl_slist_append(nullptr, range));
-        if (!headers) return answer;
-    }
+template <typename Ready>
+void HttpSession::Impl::Drive(Ready ready) {
     CURL* e = easy_.get();
-    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
-
     CURLM* m = multi_.get();
-    if (curl_multi_add_handle(m, e) != CURLM_OK) return answer;
-    request_.lastActivity = TickCount();
-    CURLcode result = CURLE_OK;
-    bool finished = false;
-    HttpOutcome interrupted = HttpOutcome::Ok;
-    while (!finished) {
+    Request& r = request_;
+    while (!ready() && !r.done && r.interrupted == HttpOutcome::Ok) {
         if (aborted_.load()) {
-            interrupted = HttpOutcome::Aborted;
+            r.interrupted = HttpOutcome::Aborted;
             break;
+        }
+        if (r.paused && Available() == 0) {
+            r.paused = false;
+            curl_easy_pause(e, CURLPAUSE_CONT);  // may hand over the held chunk at once
+            continue;
         }
         int running = 0;
         if (curl_multi_perform(m, &running) != CURLM_OK) {
-            interrupted = HttpOutcome::Failed;
+            r.interrupted = HttpOutcome::Failed;
             break;
         }
         if (running == 0) {
             int left = 0;
             while (CURLMsg* message = curl_multi_info_read(m, &left)) {
-                if (message->msg == CURLMSG_DONE) result = message->data.result;
+                if (message->msg == CURLMSG_DONE) r.result = message->data.result;
             }
-            finished = true;
+            r.done = true;
             break;
         }
-        if (static_cast<uint32_t>(TickCount() - request_.lastActivity) >= kReceiveTimeoutMs) {
-            interrupted = HttpOutcome::TimedOut;
+        if (ready()) break;
+        if (static_cast<uint32_t>(TickCount() - r.lastActivity) >= kReceiveTimeoutMs) {
+            r.interrupted = HttpOutcome::TimedOut;
             break;
         }
         curl_multi_poll(m, nullptr, 0, kPollMs, nullptr);
     }
-    curl_multi_remove_handle(m, e);
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, nullptr);
+}
 
+void HttpSession::Impl::Detach() {
+    if (!attached_) return;
+    curl_multi_remove_handle(multi_.get(), easy_.get());
+    curl_easy_setopt(easy_.get(), CURLOPT_HTTPHEADER, nullptr);
+    headers_.reset();
+    attached_ = false;
+}
+
+HttpAnswer HttpSession::Impl::Answer(HttpOutcome outcome) const {
+    HttpAnswer answer;
+    answer.outcome = outcome;
     answer.status = request_.status;
     answer.contentLength = request_.contentLength;
-    answer.bytes = request_.delivered;
-    if (interrupted != HttpOutcome::Ok) {
-        answer.outcome = interrupted;
-    } else if (result == CURLE_OK || (result == CURLE_WRITE_ERROR && request_.stoppedHere)) {
-        // An answer without a body never reached OnBody: judge it here.
-        answer.outcome = request_.checked ? request_.verdict : Judge();
-    } else if (result == CURLE_WRITE_ERROR && request_.checked && request_.verdict != HttpOutcome::Ok) {
-        answer.outcome = request_.verdict;
-    } else {
-        answer.outcome = HttpOutcome::Failed;
+    answer.bytes = request_.handedOut;
+    return answer;
+}
+
+HttpAnswer HttpSession::Impl::Begin(const std::string& url, bool ranged, uint32_t first, uint32_t last) {
+    Detach();
+    request_ = Request{};
+    request_.ranged = ranged;
+    request_.first = first;
+    request_.wanted = ranged ? static_cast<uint64_t>(last) - first + 1 : 0;
+    stage_.clear();
+    stageRead_ = 0;
+    errorText_[0] = '\0';
+    if (aborted_.load()) {
+        request_.interrupted = HttpOutcome::Aborted;
+        return Answer(HttpOutcome::Aborted);
     }
-    if (answer.outcome != HttpOutcome::Ok && answer.outcome != HttpOutcome::Aborted) {
+
+    if (ranged) {
+        char range[64];
+        std::snprintf(range, sizeof range, "Range: bytes=%u-%u", first, last);
+        headers_.reset(curl_slist_append(nullptr, range));
+        if (!headers_) return Answer(HttpOutcome::Failed);
+    }
+    CURL* e = easy_.get();
+    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers_.get());
+    if (curl_multi_add_handle(multi_.get(), e) != CURLM_OK) {
+        headers_.reset();
+        return Answer(HttpOutcome::Failed);
+    }
+    attached_ = true;
+    request_.lastActivity = TickCount();
+    // The answer is judged when its first body byte arrives, which is also
+    // when its headers are known to be complete, or when it ends empty.
+    Drive([this] { return request_.checked; });
+    if (request_.interrupted == HttpOutcome::Ok && !request_.checked && request_.done &&
+        (request_.result == CURLE_OK)) {
+        request_.checked = true;
+        request_.verdict = Judge();
+    }
+    if (request_.checked && request_.verdict == HttpOutcome::Ok) return Answer(HttpOutcome::Ok);
+    return End();
+}
+
+size_t HttpSession::Impl::Read(uint8_t* out, size_t size) {
+    Request& r = request_;
+    if (!attached_ || !r.checked || r.verdict != HttpOutcome::Ok) return 0;
+    size_t got = 0;
+    for (;;) {
+        const size_t n = std::min(size - got, Available());
+        std::copy_n(stage_.data() + stageRead_, n, out + got);
+        stageRead_ += n;
+        got += n;
+        if (got == size || r.done || r.interrupted != HttpOutcome::Ok) break;
+        Drive([this] { return Available() > 0; });
+        if (Available() == 0) break;
+    }
+    r.handedOut += got;
+    return got;
+}
+
+HttpAnswer HttpSession::Impl::End() {
+    Detach();
+    const Request& r = request_;
+    HttpOutcome outcome;
+    if (r.interrupted != HttpOutcome::Ok) {
+        outcome = r.interrupted;
+    } else if (r.checked && r.verdict != HttpOutcome::Ok) {
+        outcome = r.verdict;
+    } else if (!r.done) {
+        outcome = HttpOutcome::Ok;  // the reader stopped before the server did
+    } else if (r.result == CURLE_OK || (r.result == CURLE_WRITE_ERROR && r.stoppedHere)) {
+        outcome = r.checked ? r.verdict : Judge();
+    } else {
+        outcome = HttpOutcome::Failed;
+    }
+    if (outcome != HttpOutcome::Ok && outcome != HttpOutcome::Aborted) {
         std::string line = "HTTP request ";
-        line += HttpOutcomeText(answer.outcome);
-        if (answer.status != 0) line += " (status " + std::to_string(answer.status) + ")";
+        line += HttpOutcomeText(outcome);
+        if (r.status != 0) line += " (status " + std::to_string(r.status) + ")";
         if (errorText_[0] != '\0') line += std::string(": ") + errorText_;
         DebugOutput(line);
     }
-    return answer;
+    return Answer(outcome);
 }
 
 HttpSession::HttpSession() : impl_(std::make_unique<Impl>()) {}
 HttpSession::~HttpSession() = default;
 
-HttpAnswer HttpSession::QueryLength(const std::string& url) { return impl_->Run(url, false, 0, 0, nullptr); }
-
-HttpAnswer HttpSession::GetRange(const std::string& url, uint32_t first, uint32_t last, const Sink& sink) {
-    if (first > last) return HttpAnswer{};
-    return impl_->Run(url, true, first, last, &sink);
+HttpAnswer HttpSession::QueryLength(const std::string& url) {
+    const HttpAnswer answer = impl_->Begin(url, false, 0, 0);
+    return answer.ok() ? impl_->End() : answer;
 }
 
+HttpAnswer HttpSession::BeginRange(const std::string& url, uint32_t first, uint32_t last) {
+    if (first > last) return HttpAnswer{};
+    return impl_->Begin(url, true, first, last);
+}
+
+size_t HttpSession::Read(uint8_t* out, size_t size) { return impl_->Read(out, size); }
+HttpAnswer HttpSession::End() { return impl_->End(); }
 void HttpSession::Abort() { impl_->Abort(); }
 bool HttpSession::IsAborted() const { return impl_->IsAborted(); }
 

@@ -19,7 +19,6 @@
 // password in it is never logged.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,7 +26,7 @@
 namespace platform {
 
 enum class HttpOutcome {
-    Ok,         // an acceptable answer, delivered in full (or as far as the sink wanted)
+    Ok,         // an acceptable answer, sound as far as it was read
     Aborted,    // Abort was called
     TimedOut,   // nothing arrived for the receive time-out
     Failed,     // no connection, a broken transfer, a refused URL or redirect
@@ -41,7 +40,7 @@ struct HttpAnswer {
     HttpOutcome outcome = HttpOutcome::Failed;
     int status = 0;                         // status of the final answer; 0 when none came
     std::optional<uint64_t> contentLength;  // Content-Length of the final answer, when sent
-    uint64_t bytes = 0;                     // body bytes handed to the sink
+    uint64_t bytes = 0;                     // body bytes handed out by Read
 
     bool ok() const { return outcome == HttpOutcome::Ok; }
 };
@@ -50,10 +49,6 @@ class HttpSession {
 public:
     static constexpr uint32_t kReceiveTimeoutMs = 5000;
     static constexpr int kMaxRedirects = 5;
-
-    // Receives the body in order, chunk by chunk, as it arrives. Returning
-    // false ends the transfer early; the request still counts as Ok.
-    using Sink = std::function<bool(const uint8_t* data, size_t size)>;
 
     // Throws TextError when the library cannot make a handle.
     HttpSession();
@@ -65,14 +60,27 @@ public:
     // 200 or 206 (else BadStatus); contentLength says what the server sent.
     HttpAnswer QueryLength(const std::string& url);
 
-    // GET with "Range: bytes=first-last" (first <= last, both inclusive).
-    // The answer counts only when it is 206 whose Content-Range starts at
-    // first, or 200 when first is 0 (the body is then cut after last);
-    // otherwise the result is BadRange or BadStatus and the sink never sees a
-    // byte. At most last - first + 1 bytes reach the sink. A body that ends
-    // early gives Ok with fewer bytes when the server said so itself
-    // (Content-Range or Content-Length), Failed when the connection broke.
-    HttpAnswer GetRange(const std::string& url, uint32_t first, uint32_t last, const Sink& sink);
+    // Starts a GET with "Range: bytes=first-last" (first <= last, both
+    // inclusive) and waits until the answer begins. The answer counts (Ok)
+    // only when it is 206 whose Content-Range starts at first, or 200 when
+    // first is 0 (its body is then cut after last); otherwise the result is
+    // BadRange or BadStatus and no body byte is handed out. After Ok, Read
+    // takes the body and End closes the request; a request left open is
+    // ended by the next BeginRange or QueryLength, or by the destructor.
+    HttpAnswer BeginRange(const std::string& url, uint32_t first, uint32_t last);
+
+    // Copies the next body bytes to `out`, waiting until `size` bytes came
+    // or the body ended (its last byte or the range's, a failure, a time-out
+    // or an abort). Returns the count; fewer than `size` means the end, and
+    // End tells why. At most last - first + 1 bytes are handed out in all.
+    // Only a small part of the body is held in memory at a time.
+    size_t Read(uint8_t* out, size_t size);
+
+    // Ends the request, dropping whatever was not read. Ok when the body
+    // came sound as far as it was read (the server ended it, or the reader
+    // stopped early); Failed, TimedOut or Aborted when the transfer broke
+    // first. `bytes` counts what Read handed out.
+    HttpAnswer End();
 
     // Any thread: ends the request in progress and makes every later one end
     // with Aborted at once. There is no way back; make a new session instead.

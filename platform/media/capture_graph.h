@@ -66,6 +66,8 @@ public:
     // say), and the choice of one of them with the exact size to capture.
     std::vector<VideoCapability> VideoCapabilities() const;
     MediaResult SetVideoCaptureFormat(const VideoCapability& capability, int32_t width, int32_t height);
+    // The capability chosen, if any (the camera's default format otherwise).
+    std::optional<VideoCapability> VideoCaptureFormat() const;
 
     // Connects the source of the kind to the writer. kMediaCannotConnect
     // when there is no such source, no writer, no stream of that kind in

@@ -35,14 +35,14 @@ bool ParseSize(std::string_view text, int32_t& width, int32_t& height) {
 }
 
 bool ParseSizes(std::string_view text, std::vector<VideoCapability>& capabilities) {
-    while (!text.empty()) {
+    for (;;) {
         const size_t slash = text.find('/');
         int32_t width = 0, height = 0;
         if (!ParseSize(text.substr(0, slash), width, height)) return false;
         capabilities.push_back(VideoCapability::Discrete(0, width, height));
-        text = slash == std::string_view::npos ? std::string_view() : text.substr(slash + 1);
+        if (slash == std::string_view::npos) return true;
+        text = text.substr(slash + 1);
     }
-    return true;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/screen/pixel_packing.h"
 
+#include "platform/screen/pixel_packing_row.h"
+
 #include <bit>
 #include <cstring>
 
@@ -16,11 +18,12 @@ uint32_t Load32(const uint8_t* p) {
 
 void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
-void PackRow(const uint8_t* in, int32_t width, uint8_t* out) {
+}  // namespace
+
+void PackRowPortable(const uint8_t* in, int32_t width, uint8_t* out) {
     int32_t x = 0;
-    // Four pixels (16 bytes) become three words (12 bytes); the compiler
-    // keeps all of it in registers, which is several times faster than
-    // copying three bytes at a time.
+    // Four pixels (16 bytes) become three words (12 bytes), all in
+    // registers: several times faster than three single bytes a pixel.
     for (; x + 4 <= width; x += 4, in += 16, out += 12) {
         const uint32_t p0 = Load32(in);
         const uint32_t p1 = Load32(in + 4);
@@ -37,13 +40,12 @@ void PackRow(const uint8_t* in, int32_t width, uint8_t* out) {
     }
 }
 
-}  // namespace
-
 void PackBgrxToBgr(const uint8_t* source, size_t sourceStride, int32_t width, int32_t height, uint8_t* out) {
     if (width <= 0 || height <= 0) return;
+    static const PackRowFunction packRow = FastestPackRow();
     const size_t outStride = static_cast<size_t>(width) * 3;
     for (int32_t y = 0; y < height; ++y) {
-        PackRow(source + static_cast<size_t>(y) * sourceStride, width, out + static_cast<size_t>(y) * outStride);
+        packRow(source + static_cast<size_t>(y) * sourceStride, width, out + static_cast<size_t>(y) * outStride);
     }
 }
 

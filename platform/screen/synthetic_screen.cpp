@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 
 namespace platform {
 
@@ -17,7 +18,7 @@ struct SyntheticScreen::State {
     std::map<int, ScreenRect> changed;     // open driver -> bounding box of its change
     int nextId = 1;
     int failOpens = 0;
-    std::deque<int32_t> queuedResults;
+    std::deque<std::pair<int32_t, SyntheticScreen::GrabKind>> queuedResults;
     int opens = 0;
     int closes = 0;
     int fullGrabs = 0;
@@ -40,10 +41,13 @@ struct SyntheticScreen::State {
     int32_t Grab(int id, bool full, int32_t fixedWidth, int32_t fixedHeight, ScreenRect* rect, uint8_t* out) {
         std::lock_guard lock(mutex);
         ++(full ? fullGrabs : changedGrabs);
-        if (!queuedResults.empty()) {
-            const int32_t result = queuedResults.front();
-            queuedResults.pop_front();
-            return result;
+        const auto kind = full ? SyntheticScreen::GrabKind::Full : SyntheticScreen::GrabKind::Changed;
+        for (auto queued = queuedResults.begin(); queued != queuedResults.end(); ++queued) {
+            if (queued->second == kind || queued->second == SyntheticScreen::GrabKind::Any) {
+                const int32_t result = queued->first;
+                queuedResults.erase(queued);
+                return result;
+            }
         }
         auto entry = changed.find(id);
         if (entry == changed.end()) return kScreenGrabError;
@@ -257,12 +261,12 @@ void SyntheticScreen::FailOpens(int count) {
     state_->failOpens = count;
 }
 
-void SyntheticScreen::QueueGrabResult(int32_t result) {
+void SyntheticScreen::QueueGrabResult(int32_t result, GrabKind kind) {
     if (result != kScreenGrabError && result != kScreenGrabUnchanged) {
         throw std::invalid_argument("SyntheticScreen: only error and unchanged results can be queued");
     }
     std::lock_guard lock(state_->mutex);
-    state_->queuedResults.push_back(result);
+    state_->queuedResults.emplace_back(result, kind);
 }
 
 int SyntheticScreen::Opens() const {

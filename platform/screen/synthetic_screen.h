@@ -50,10 +50,12 @@ public:
 
     // Failure switches. The next `count` opens fail.
     void FailOpens(int count);
-    // The next grab of any driver or library returns `result` (the driver's
-    // kScreenGrabError or kScreenGrabUnchanged) without reading anything or
-    // clearing its region; queued results are used in order.
-    void QueueGrabResult(int32_t result);
+    // The next grab of the given kind, by any driver or library, returns
+    // `result` (the driver's kScreenGrabError or kScreenGrabUnchanged)
+    // without reading anything or clearing its region. Queued results are
+    // used in order, each by the first grab it applies to.
+    enum class GrabKind { Any, Changed, Full };
+    void QueueGrabResult(int32_t result, GrabKind kind = GrabKind::Any);
 
     // Calls so far.
     int Opens() const;

@@ -104,11 +104,8 @@ struct X11ScreenDriver::Connection {
     int32_t rootHeight = 0;
 
     bool damageOn = false;
-    uint8_t damageEventBase = 0;
     xcb_damage_damage_t damage = 0;
     xcb_xfixes_region_t region = 0;
-    bool damagePending = false;
-    uint32_t lastSubtract = 0;  // sequence number of the last DamageSubtract
 
     bool shmOn = false;
     ShmSegment shm;
@@ -120,15 +117,12 @@ struct X11ScreenDriver::Connection {
         return {0, 0, std::min(width, rootWidth), std::min(height, rootHeight)};
     }
 
-    // Takes every queued event: damage notifications sent after the last
-    // subtract mean there is something to fetch; the root's configure
-    // notifications carry its size after a change of resolution.
+    // Takes every queued event. The root's configure notifications carry its
+    // size after a change of resolution; damage notifications (at most one
+    // per grab at the non-empty level) carry nothing the fetch does not.
     void DrainEvents() {
         while (xcb_generic_event_t* event = xcb_poll_for_event(conn.get())) {
-            const uint8_t type = event->response_type & 0x7F;
-            if (damageOn && type == damageEventBase + XCB_DAMAGE_NOTIFY) {
-                if (static_cast<int32_t>(event->full_sequence - lastSubtract) >= 0) damagePending = true;
-            } else if (type == XCB_CONFIGURE_NOTIFY) {
+            if ((event->response_type & 0x7F) == XCB_CONFIGURE_NOTIFY) {
                 const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
                 if (configure->window == root) {
                     rootWidth = configure->width;
@@ -140,11 +134,9 @@ struct X11ScreenDriver::Connection {
     }
 
     // Empties the damage; `into` receives what it held (XCB_NONE: dropped).
-    // Damage that arrives after this request is reported again.
-    void Subtract(xcb_xfixes_region_t into) {
-        lastSubtract = xcb_damage_subtract(conn.get(), damage, XCB_NONE, into).sequence;
-        damagePending = false;
-    }
+    // The server does both in one request, so damage done after it stays for
+    // the next grab.
+    void Subtract(xcb_xfixes_region_t into) { xcb_damage_subtract(conn.get(), damage, XCB_NONE, into); }
 
     bool RefreshRootSize() {
         XcbReply<xcb_get_geometry_reply_t> geometry(
@@ -208,7 +200,6 @@ struct X11ScreenDriver::Connection {
         XcbReply<xcb_generic_error_t> e2(xcb_request_check(
             c, xcb_damage_create_checked(c, damage, root, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY)));
         if (e1 || e2) return false;
-        damageEventBase = xcb_get_extension_data(c, &xcb_damage_id)->first_event;
         damageOn = true;
         Subtract(XCB_NONE);  // a new damage object holds the whole window
         return true;
@@ -293,7 +284,8 @@ int32_t X11ScreenDriver::GrabChanged(ScreenRect* rect, uint8_t* out) {
     if (c->Broken()) return kScreenGrabError;
     SigpipeGuard guard;
     if (!c->damageOn) return c->Read(c->Limit(), rect, out);
-    if (!c->damagePending) return kScreenGrabUnchanged;
+    // Subtract and fetch travel together: one round trip, after which every
+    // drawing the server finished before this grab is in the region.
     c->Subtract(c->region);
     XcbReply<xcb_xfixes_fetch_region_reply_t> fetched(
         xcb_xfixes_fetch_region_reply(c->conn.get(), xcb_xfixes_fetch_region(c->conn.get(), c->region), nullptr));

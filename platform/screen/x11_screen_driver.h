@@ -7,9 +7,8 @@
 // width * height * 4 bytes for MIT-SHM reads. A changed grab takes and clears
 // the damage in one request (DamageSubtract into the region), fetches the
 // region's bounding box and reads those pixels; a change made while the
-// pixels are read stays in the damage and is reported by the next grab.
-// With no damage notification since the last grab, a changed grab answers
-// "unchanged" without a round trip to the server.
+// pixels are read stays in the damage and is reported by the next grab. Every
+// drawing the server finished before a grab began is in that grab.
 //
 // Fallbacks, each logged once per process through DebugOutput: without
 // MIT-SHM (or a remote display) pixels are read with plain GetImage; without

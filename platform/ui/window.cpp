@@ -1,5 +1,6 @@
 #include "platform/ui/window.h"
 
+#include "platform/ui/device_context.h"
 #include "platform/ui/window_manager.h"
 
 namespace platform::ui {
@@ -37,9 +38,11 @@ void* GetWindowUserData(Window window) { return Core().UserData(window); }
 
 LResult DefWindowProc(Window window, std::uint32_t message, WParam wParam, LParam lParam) {
     switch (message) {
-    case WM_PAINT:
-        Core().Validate(window);
+    case WM_PAINT: {
+        // Begin and end painting: erases with the class background as asked.
+        PaintScope paint(window);
         return 0;
+    }
     case WM_CLOSE:
         Core().Destroy(window);
         return 0;

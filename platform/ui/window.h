@@ -114,8 +114,9 @@ void SetCursor(Cursor cursor);
 bool SetWindowUserData(Window window, void* data);
 void* GetWindowUserData(Window window);
 
-// The default handling of a message: WM_PAINT validates the window, WM_CLOSE
-// destroys it; everything else gives 0.
+// The default handling of a message: WM_PAINT begins and ends painting
+// (erasing as asked, validating), WM_CLOSE destroys the window; everything
+// else gives 0.
 LResult DefWindowProc(Window window, std::uint32_t message, WParam wParam, LParam lParam);
 
 // Owner thread: calls the window's procedure at once and returns its result.

@@ -128,7 +128,8 @@ TEST_F(DataServerTest, StopEndsEveryConnectionWithAGoodbye) {
     auto first = Registered(0);
     auto second = Registered(1);
     LoopbackClient unregistered(port_);
-    ASSERT_TRUE(unregistered.connected());
+    unregistered.Send(0x08);
+    ASSERT_EQ(unregistered.Read(1), std::vector<uint8_t>{0x07});  // accepted and served
     server_->Stop();
     EXPECT_EQ(server_->ConnectionCount(), 0u);
     EXPECT_TRUE(receiver_.WaitFor(common::MSG_CLIENT_GONE, 2, 0));

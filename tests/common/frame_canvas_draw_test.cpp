@@ -26,7 +26,10 @@ class CanvasDraw : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         ui::testing::SetHeadlessScreenSize({640, 480});
-        ui::RegisterWindowClass({.name = "CanvasDrawTest", .proc = ui::DefWindowProc});
+        ui::WindowClass windowClass;
+        windowClass.name = "CanvasDrawTest";
+        windowClass.proc = ui::DefWindowProc;
+        ui::RegisterWindowClass(windowClass);
     }
     static void TearDownTestSuite() { ui::UnregisterWindowClass("CanvasDrawTest"); }
 
@@ -35,9 +38,11 @@ protected:
     }
 
     void MakeWindow(int width, int height) {
-        window_ = ui::CreateWindow({.className = "CanvasDrawTest",
-                                    .style = ui::WS_POPUP | ui::WS_VISIBLE,
-                                    .rect = ui::Rect::FromSize(0, 0, width, height)});
+        ui::WindowParams params;
+        params.className = "CanvasDrawTest";
+        params.style = ui::WS_POPUP | ui::WS_VISIBLE;
+        params.rect = ui::Rect::FromSize(0, 0, width, height);
+        window_ = ui::CreateWindow(params);
         ASSERT_NE(window_, ui::Window::None);
         ui::GetDC(window_).FillRect({0, 0, width, height}, kMarker);
     }

@@ -37,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FitCase{768, 1024, 800, 600, {175, 0, 450, 600}},    // pillarboxed
                       FitCase{1920, 1080, 1600, 900, {0, 0, 1600, 900}},   // same aspect
                       FitCase{1920, 1080, 1920, 1080, {0, 0, 1920, 1080}}, // one to one
-                      FitCase{1920, 1080, 1000, 1080, {0, 259, 1000, 562}},
+                      FitCase{1920, 1080, 1000, 1080, {0, 259, 999, 562}},  // 562.5 cut, then width trimmed
                       FitCase{16384, 1, 100, 100, {50, 50, 0, 0}}));       // too thin to show
 
 class CanvasPaste : public ::testing::Test {

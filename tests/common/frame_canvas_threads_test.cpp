@@ -17,10 +17,15 @@ using common::FrameCanvas;
 
 TEST(FrameCanvasThreads, PasteResizeAndDrawMeetSafely) {
     ui::testing::SetHeadlessScreenSize({320, 240});
-    ui::RegisterWindowClass({.name = "CanvasThreadsTest", .proc = ui::DefWindowProc});
-    const ui::Window window = ui::CreateWindow({.className = "CanvasThreadsTest",
-                                                .style = ui::WS_POPUP | ui::WS_VISIBLE,
-                                                .rect = ui::Rect::FromSize(0, 0, 160, 120)});
+    ui::WindowClass windowClass;
+    windowClass.name = "CanvasThreadsTest";
+    windowClass.proc = ui::DefWindowProc;
+    ui::RegisterWindowClass(windowClass);
+    ui::WindowParams params;
+    params.className = "CanvasThreadsTest";
+    params.style = ui::WS_POPUP | ui::WS_VISIBLE;
+    params.rect = ui::Rect::FromSize(0, 0, 160, 120);
+    const ui::Window window = ui::CreateWindow(params);
     ASSERT_NE(window, ui::Window::None);
 
     FrameCanvas canvas;

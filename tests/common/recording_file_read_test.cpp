@@ -42,6 +42,7 @@ struct IndexCase {
     RecordingBytes bytes;
     size_t listed;  // 0: Open fails
 };
+void PrintTo(const IndexCase& c, std::ostream* os) { *os << c.name; }
 
 RecordingBytes ThreeRecords() {
     return RecordingBytes::Current().Add(Record(0, 0)).Add(Record(10, 0)).Add(Record(20, 0));
@@ -133,6 +134,7 @@ struct TruncatedCase {
     size_t keep;  // bytes kept of the sample below
     size_t listed;
 };
+void PrintTo(const TruncatedCase& c, std::ostream* os) { *os << c.name; }
 
 class Truncated : public RecordingFileReadTest, public testing::WithParamInterface<TruncatedCase> {};
 
@@ -262,7 +264,7 @@ TEST_F(RecordingFileReadTest, WithoutMarkersTheFirstRecordIsTheOnlyKeyFrame) {
     EXPECT_EQ(file.FindKeyFrame(500), 2u);
 }
 
-class MarkerTest : public RecordingFileReadTest {
+class RecordingFileMarkerTest : public RecordingFileReadTest {
 protected:
     // A(0) M1(100) B(100) C(200) M2(300) E(300) F(400); the markers switch
     // the full area to kOtherArea and back.
@@ -284,7 +286,7 @@ protected:
     tagINDEX out_;
 };
 
-TEST_F(MarkerTest, MarkersAreListedAndDefineKeyFrames) {
+TEST_F(RecordingFileMarkerTest, MarkersAreListedAndDefineKeyFrames) {
     std::vector<int16_t> flags;
     for (const auto& record : reader_->records()) flags.push_back(record.flags);
     EXPECT_EQ(flags, (std::vector<int16_t>{1, 2, 1, 2, 2, 1, 2}));
@@ -299,7 +301,7 @@ TEST_F(MarkerTest, MarkersAreListedAndDefineKeyFrames) {
     for (const auto& c : cases) EXPECT_EQ(reader_->KeyFrameRect(c.t), c.rect) << c.t;
 }
 
-TEST_F(MarkerTest, NextFrameReportsAMarkerWithoutReadingAPayload) {
+TEST_F(RecordingFileMarkerTest, NextFrameReportsAMarkerWithoutReadingAPayload) {
     ASSERT_EQ(reader_->NextFrame(out_, kCapacity, false, false), RecordingFile::kFrame);
     EXPECT_EQ(buffer_[0], 10);
     buffer_[0] = 0xEE;
@@ -309,7 +311,7 @@ TEST_F(MarkerTest, NextFrameReportsAMarkerWithoutReadingAPayload) {
     EXPECT_EQ(reader_->playCursor(), 2u);
 }
 
-TEST_F(MarkerTest, ReadAtStepsOverAMarker) {
+TEST_F(RecordingFileMarkerTest, ReadAtStepsOverAMarker) {
     EXPECT_EQ(reader_->ReadAt(out_, kCapacity, 1), RecordingFile::kFrame);
     EXPECT_EQ(out_.time, 100u);
     EXPECT_EQ(out_.size, 4u);

@@ -27,7 +27,11 @@ std::string Name(Mode mode) {
     return "?";
 }
 
-class Sharing : public testing::TestWithParam<SharingCase> {
+void PrintTo(const SharingCase& c, std::ostream* os) {
+    *os << Name(c.holder) << " then " << Name(c.opener);
+}
+
+class RecordingFileSharing : public testing::Test {
 protected:
     void SetUp() override {
         WriteFile(path_, RecordingBytes::Current().Add(Record(0, 4), Payload(4, 1)).Add(Record(10, 0)).Build());
@@ -36,7 +40,9 @@ protected:
     std::string path_ = (dir_ / "Screen.kvd").string();
 };
 
-TEST_P(Sharing, FollowsTheTable) {
+class RecordingFileSharingTable : public RecordingFileSharing, public testing::WithParamInterface<SharingCase> {};
+
+TEST_P(RecordingFileSharingTable, FollowsTheTable) {
     const SharingCase& c = GetParam();
     RecordingFile holder(path_, c.holder);
     ASSERT_TRUE(holder.Open());
@@ -56,7 +62,7 @@ TEST_P(Sharing, FollowsTheTable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    RecordingFile, Sharing,
+    RecordingFile, RecordingFileSharingTable,
     testing::Values(SharingCase{RecordingFile::SharedRead, RecordingFile::SharedRead, true},
                     SharingCase{RecordingFile::SharedRead, RecordingFile::Update, false},
                     SharingCase{RecordingFile::SharedRead, RecordingFile::Create, false},
@@ -68,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SharingCase{RecordingFile::Create, RecordingFile::Create, false}),
     [](const auto& info) { return Name(info.param.holder) + "Then" + Name(info.param.opener); });
 
-TEST_F(Sharing, AnotherProcessCannotCreateOverARecordingAPlayerHolds) {
+TEST_F(RecordingFileSharing, AnotherProcessCannotCreateOverARecordingAPlayerHolds) {
     RecordingFile player(path_, RecordingFile::SharedRead);
     ASSERT_TRUE(player.Open());
     const Bytes held = ReadFile(path_);

@@ -1,6 +1,5 @@
 #include "platform/http/http_session.h"
 
-#include "platform/base/manual_reset_event.h"
 #include "platform/base/tick.h"
 #include "tests/support/loopback_http_server.h"
 
@@ -44,11 +43,19 @@ class HttpSessionTest : public ::testing::Test {
 protected:
     HttpSessionTest() : content_(Counting(100)) { server_.Serve("rec/a.kvd", content_); }
 
-    HttpAnswer Get(uint32_t first, uint32_t last, std::vector<uint8_t>& body, const std::string& path = "rec/a.kvd") {
-        return session_.GetRange(server_.Url(path), first, last, [&](const uint8_t* data, size_t size) {
-            body.insert(body.end(), data, data + size);
-            return true;
-        });
+    // Reads the whole answer in pieces of `piece` bytes; the outcome is
+    // Begin's when it refused the answer, else End's.
+    HttpAnswer Get(uint32_t first, uint32_t last, std::vector<uint8_t>& body, size_t piece = 7,
+                   const std::string& path = "rec/a.kvd") {
+        const HttpAnswer begun = session_.BeginRange(server_.Url(path), first, last);
+        if (!begun.ok()) return begun;
+        std::vector<uint8_t> chunk(piece);
+        for (;;) {
+            const size_t got = session_.Read(chunk.data(), piece);
+            body.insert(body.end(), chunk.begin(), chunk.begin() + got);
+            if (got < piece) break;
+        }
+        return session_.End();
     }
 
     std::vector<uint8_t> content_;
@@ -138,26 +145,36 @@ TEST_F(HttpSessionTest, NoConnectionFails) {
 }
 
 TEST_F(HttpSessionTest, OtherSchemesAreRefusedWithoutARequest) {
-    std::vector<uint8_t> body;
     for (const std::string& url : {"ftp://127.0.0.1:" + std::to_string(server_.port()) + "/rec/a.kvd",
                                   std::string("file:///etc/hostname")}) {
         EXPECT_EQ(session_.QueryLength(url).outcome, HttpOutcome::Failed) << url;
-        EXPECT_EQ(session_.GetRange(url, 0, 9, [&](const uint8_t*, size_t) { return true; }).outcome,
-                  HttpOutcome::Failed);
+        EXPECT_EQ(session_.BeginRange(url, 0, 9).outcome, HttpOutcome::Failed);
     }
     EXPECT_TRUE(server_.Requests().empty());
 }
 
-TEST_F(HttpSessionTest, TheSinkCanEndTheTransferEarly) {
-    server_.Serve("big", Counting(1 << 20));
-    size_t chunks = 0;
-    const HttpAnswer answer = session_.GetRange(server_.Url("big"), 0, (1 << 20) - 1, [&](const uint8_t*, size_t) {
-        ++chunks;
-        return false;
-    });
+TEST_F(HttpSessionTest, ALargeBodyReadInSmallPiecesArrivesWhole) {
+    const std::vector<uint8_t> big = Counting(3 << 20);
+    server_.Serve("big", big);
+    std::vector<uint8_t> body;
+    const HttpAnswer answer = Get(0, (3 << 20) - 1, body, 32, "big");
     EXPECT_TRUE(answer.ok());
-    EXPECT_EQ(chunks, 1u);
-    EXPECT_LT(answer.bytes, 1u << 20);
+    EXPECT_EQ(answer.bytes, big.size());
+    EXPECT_TRUE(body == big);
+}
+
+TEST_F(HttpSessionTest, TheReaderCanStopEarly) {
+    server_.Serve("big", Counting(1 << 20));
+    ASSERT_TRUE(session_.BeginRange(server_.Url("big"), 0, (1 << 20) - 1).ok());
+    uint8_t record[32];
+    EXPECT_EQ(session_.Read(record, sizeof record), sizeof record);
+    EXPECT_EQ(record[31], 31);
+    const HttpAnswer answer = session_.End();
+    EXPECT_TRUE(answer.ok());
+    EXPECT_EQ(answer.bytes, 32u);
+    // The session goes on with the next request.
+    std::vector<uint8_t> body;
+    EXPECT_TRUE(Get(10, 19, body).ok());
 }
 
 TEST_F(HttpSessionTest, AbortEndsAStalledTransferAndEveryLaterOne) {
@@ -182,16 +199,15 @@ TEST_F(HttpSessionTest, NothingReceivedForTheTimeOutEndsTheTransfer) {
     LoopbackHttpServer::Faults faults;
     faults.stallAfter = 3;
     server_.SetFaults(faults);
-    platform::ManualResetEvent bytesCame;
-    auto pending = std::async(std::launch::async, [&] {
-        return session_.GetRange(server_.Url("rec/a.kvd"), 0, 9, [&](const uint8_t*, size_t) {
-            bytesCame.Set();
-            return true;
-        });
-    });
-    bytesCame.Wait();
+    ASSERT_TRUE(session_.BeginRange(server_.Url("rec/a.kvd"), 0, 9).ok());
+    uint8_t bytes[10];
+    EXPECT_EQ(session_.Read(bytes, 3), 3u);
+    // Reading on waits for bytes that do not come; the injected clock moves
+    // past the time-out meanwhile.
+    auto pending = std::async(std::launch::async, [&] { return session_.Read(bytes, 7); });
     fake.time().Advance(HttpSession::kReceiveTimeoutMs);
-    const HttpAnswer answer = pending.get();
+    EXPECT_EQ(pending.get(), 0u);
+    const HttpAnswer answer = session_.End();
     EXPECT_EQ(answer.outcome, HttpOutcome::TimedOut);
     EXPECT_EQ(answer.bytes, 3u);
 }

@@ -94,6 +94,9 @@ TEST_F(SyntheticScreenTest, SwitchesFailOpensAndQueueResults) {
     EXPECT_EQ(Full(), platform::kScreenGrabUnchanged);
     EXPECT_EQ(Full(), platform::kScreenGrabChanged);
     EXPECT_EQ(screen_.FullGrabs(), 3);
+    screen_.QueueGrabResult(platform::kScreenGrabError, SyntheticScreen::GrabKind::Full);
+    EXPECT_EQ(Changed(), platform::kScreenGrabUnchanged);  // not a full grab: passed over
+    EXPECT_EQ(Full(), platform::kScreenGrabError);
     EXPECT_THROW(screen_.QueueGrabResult(platform::kScreenGrabChanged), std::invalid_argument);
 }
 

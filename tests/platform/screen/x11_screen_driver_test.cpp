@@ -3,9 +3,8 @@
 #include "platform/base/debug_output.h"
 #include "platform/screen/x11_screen_backend.h"
 #include "tests/platform/screen/private_x_server.h"
+#include "tests/platform/screen/x_painter.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -20,23 +19,13 @@ using platform::X11ScreenDriver;
 constexpr int32_t kWidth = 320;
 constexpr int32_t kHeight = 240;
 
-struct CloseDisplay {
-    void operator()(Display* d) const { XCloseDisplay(d); }
-};
-
 struct Bgr {
     uint8_t blue, green, red;
-    unsigned long Pixel() const { return (static_cast<unsigned long>(red) << 16) | (green << 8) | blue; }
 };
 
 // Each test has its own X server and draws on it as another client would.
 class X11ScreenDriverTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        painter_.reset(XOpenDisplay(server_.DisplayName().c_str()));
-        ASSERT_NE(painter_, nullptr);
-    }
-
     std::unique_ptr<X11ScreenDriver> OpenDriver(X11ScreenDriver::Options options = {}) {
         auto driver = std::make_unique<X11ScreenDriver>(server_.DisplayName(), options);
         int32_t width = 0, height = 0;
@@ -46,14 +35,8 @@ protected:
         return driver;
     }
 
-    Window Root() const { return DefaultRootWindow(painter_.get()); }
-
     void Fill(const ScreenRect& r, Bgr color) {
-        GC gc = XCreateGC(painter_.get(), Root(), 0, nullptr);
-        XSetForeground(painter_.get(), gc, color.Pixel());
-        XFillRectangle(painter_.get(), Root(), gc, r.left, r.top, r.Width(), r.Height());
-        XFreeGC(painter_.get(), gc);
-        XSync(painter_.get(), False);
+        painter_.Fill({r.left, r.top, r.right, r.bottom}, color.blue, color.green, color.red);
     }
 
     // Every pixel of `inner` (inside `box`) in a grab of `box` is `color`.
@@ -73,7 +56,7 @@ protected:
     }
 
     testsupport::PrivateXServer server_{kWidth, kHeight};
-    std::unique_ptr<Display, CloseDisplay> painter_;
+    testsupport::XPainter painter_{server_.DisplayName()};
     ScreenRect rect_;
     std::vector<uint8_t> out_ = std::vector<uint8_t>(kWidth * kHeight * 3);
 };
@@ -104,15 +87,7 @@ TEST_F(X11ScreenDriverTest, SharedMemoryAndPlainReadsGiveIdenticalBytes) {
     std::vector<uint32_t> noise(w * h);
     std::mt19937 random(7);
     for (auto& p : noise) p = random() & 0xFFFFFFu;
-    XImage* image = XCreateImage(painter_.get(), DefaultVisual(painter_.get(), 0), 24, ZPixmap, 0,
-                                 reinterpret_cast<char*>(noise.data()), w, h, 32, w * 4);
-    ASSERT_NE(image, nullptr);
-    GC gc = XCreateGC(painter_.get(), Root(), 0, nullptr);
-    XPutImage(painter_.get(), Root(), gc, image, 0, 0, 13, 17, w, h);
-    XFreeGC(painter_.get(), gc);
-    image->data = nullptr;  // the vector owns the pixels
-    XDestroyImage(image);
-    XSync(painter_.get(), False);
+    painter_.Put(13, 17, w, h, noise);
 
     auto shared = OpenDriver({.useSharedMemory = true});
     auto plain = OpenDriver({.useSharedMemory = false});
@@ -153,17 +128,7 @@ TEST_F(X11ScreenDriverTest, WindowOfAnotherClientIsReported) {
     auto driver = OpenDriver();
     const ScreenRect window{100, 80, 140, 110};
     const Bgr color{0x20, 0x40, 0x60};
-    XSetWindowAttributes attributes{};
-    attributes.override_redirect = True;
-    attributes.background_pixel = color.Pixel();
-    attributes.event_mask = ExposureMask;
-    Display* d = painter_.get();
-    const Window w = XCreateWindow(d, Root(), window.left, window.top, window.Width(), window.Height(), 0,
-                                   CopyFromParent, InputOutput, CopyFromParent,
-                                   CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
-    XMapWindow(d, w);
-    XEvent event;
-    XWindowEvent(d, w, ExposureMask, &event);  // painted once it is exposed
+    painter_.ShowWindow({window.left, window.top, window.right, window.bottom}, color.blue, color.green, color.red);
 
     ASSERT_EQ(driver->GrabChanged(&rect_, out_.data()), platform::kScreenGrabChanged);
     EXPECT_TRUE(Contains(rect_, window));
@@ -173,7 +138,7 @@ TEST_F(X11ScreenDriverTest, WindowOfAnotherClientIsReported) {
 TEST_F(X11ScreenDriverTest, LostServerIsAnErrorAndTheProcessGoesOn) {
     auto driver = OpenDriver();
     Fill({1, 1, 5, 5}, {9, 9, 9});
-    painter_.reset();
+    painter_.Disconnect();
     server_.Kill();
     EXPECT_EQ(driver->GrabChanged(&rect_, out_.data()), platform::kScreenGrabError);
     EXPECT_EQ(driver->GrabFull(&rect_, out_.data()), platform::kScreenGrabError);

@@ -1,0 +1,188 @@
+#include "capserver/s_cap_processor.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <system_error>
+
+#include "capserver/wire.h"
+#include "common/ijl_jpeg_lib.h"
+#include "common/log_file.h"
+#include "common/pausable_clock.h"
+#include "common/scr_cap.h"
+#include "common/tag_index.h"
+#include "platform/base/debug_output.h"
+#include "platform/base/text_error.h"
+#include "platform/base/tick.h"
+
+namespace capserver {
+namespace {
+
+std::unique_ptr<common::CapBase> MakeScrCap(int32_t* width, int32_t* height) {
+    // The server's grabber stamps a threshold or period full grab only when
+    // it delivered a picture.
+    auto grabber = std::make_unique<common::ScrCap>(false, common::ScrCap::StampRule::OnFullFrame);
+    *width = grabber->ScreenWidth();
+    *height = grabber->ScreenHeight();
+    return grabber;
+}
+
+}  // namespace
+
+SCapProcessor::SCapProcessor() : SCapProcessor(Options{}) {}
+
+SCapProcessor::SCapProcessor(Options options) : options_(std::move(options)) {
+    if (!options_.makeGrabber) options_.makeGrabber = MakeScrCap;
+    if (!options_.makeEncoder) {
+        options_.makeEncoder = [] { return std::make_unique<common::IJL_JpegLib>(kQuality, 24); };
+    }
+    if (!options_.showError) options_.showError = [](const std::string& text) { platform::DebugOutput(text); };
+}
+
+SCapProcessor::~SCapProcessor() {
+    running_.store(false);
+    // The screen thread never blocks on a client, so it ends within one
+    // grab, encode and sleep; only then is anything it uses freed.
+    if (thread_.joinable()) thread_.join();
+    encoder_.reset();
+    grabber_.reset();
+    frame_ = {};
+    encoded_ = {};
+    common::g_clock.Stop();
+}
+
+HRESULT SCapProcessor::Fail(const std::string& text) {
+    options_.showError(text);
+    return kEFail;
+}
+
+HRESULT SCapProcessor::Start() {
+    if (thread_.joinable() || grabber_) return kEFail;
+    common::g_clock.Start();
+    try {
+        grabber_ = options_.makeGrabber(&width_, &height_);
+    } catch (const platform::TextError& error) {
+        return Fail(error.text());
+    }
+    if (!grabber_ || width_ <= 0 || height_ <= 0) {
+        grabber_.reset();
+        return Fail("初始化显示驱动失败!");
+    }
+    config_ = {};
+    config_.direct = true;
+    config_.fps = kFps;
+    config_.top = 0;
+    config_.left = 0;
+    config_.quality = kQuality;
+    config_.width = width_;
+    config_.height = height_;
+    config_.fullThresholdPercent = kFullThresholdPercent;
+    config_.fullPeriodSeconds = kFullPeriodSeconds;
+    config_.useSecondLibrary = false;
+    grabber_->SetConfig(config_);
+
+    const size_t bufferSize = static_cast<size_t>(width_) * static_cast<size_t>(height_) * 3;
+    frame_.assign(bufferSize, 0);
+    try {
+        encoder_ = options_.makeEncoder();
+    } catch (const platform::TextError& error) {
+        return Fail(error.text());
+    }
+    if (!encoder_) return Fail("初始化jpeg库失败!");
+    encoded_.assign(std::max(bufferSize, common::IJL_JpegLib::MaxEncodedSize(width_, height_)), 0);
+
+    try {
+        thread_ = std::thread([this] {
+            pthread_setname_np(pthread_self(), "orv-screen");
+            ScrCapThread();
+        });
+    } catch (const std::system_error& error) {
+        common::LogFile::Instance()->Write("CreateThread failed: %d", error.code().value());
+        return kEFail;
+    }
+    return kSOk;
+}
+
+bool SCapProcessor::OnMessage(int kind, void* p1, int p2) {
+    BaseProcessor::OnMessage(kind, p1, p2);
+    // A new client's frames begin with a full one; ask for it now.
+    if (kind == common::MSG_CLIENT_JOIN) forceFull_.store(true);
+    return true;
+}
+
+void SCapProcessor::OnClientStart() {
+    BaseProcessor::OnClientStart();
+    forceFull_.store(true);
+}
+
+void SCapProcessor::OnClientPauseToggle() { BaseProcessor::OnClientPauseToggle(); }
+
+void SCapProcessor::OnClientStop() {
+    BaseProcessor::OnClientStop();
+    forceFull_.store(true);
+}
+
+void SCapProcessor::ScrCapThread() {
+    const uint32_t pause = 1000 / kFps;
+    while (running_.load()) {
+        const bool force = forceFull_.exchange(false);
+        common::Rect rect;
+        const int32_t result = grabber_->Grab(&rect, frame_.data(), force);
+        if (result == common::kGrabError) break;
+        if (result == common::kGrabNothing) {
+            platform::SleepMs(pause);
+            continue;
+        }
+        if (int64_t{rect.left} - rect.right > 3000) continue;
+        // The rectangle decides how much of the frame buffer is read: one
+        // that does not lie on the screen is not encoded. The change it
+        // stood for is lost, so the next grab takes the whole screen.
+        const bool onScreen = !rect.IsEmpty() && rect.left >= 0 && rect.top >= 0 && rect.right <= width_ &&
+                              rect.bottom <= height_;
+        if (!onScreen) {
+            forceFull_.store(true);
+            platform::SleepMs(pause);
+            continue;
+        }
+        const int size = encoder_->Encode(rect, frame_.data(), encoded_.data(), encoded_.size(), false);
+        if (size > 0) {
+            SendFrame(rect, encoded_.data(), static_cast<size_t>(size));
+        } else {
+            // Nothing goes out for a failed encoding; the clients' pictures
+            // miss this change, so the next grab repairs them with a full
+            // frame.
+            forceFull_.store(true);
+        }
+        platform::SleepMs(pause);
+    }
+}
+
+void SCapProcessor::SendFrame(const common::Rect& rect, const uint8_t* jpeg, size_t size) {
+    const auto clients = Clients();
+    if (clients.empty()) return;
+    const bool full = rect == common::Rect{0, 0, width_, height_};
+    // Encoded once; every client's writer sends these same bytes.
+    const auto body = std::make_shared<const std::vector<uint8_t>>(jpeg, jpeg + size);
+    common::tagINDEX record;
+    record.type = common::index_record::kTypeRectangle;
+    record.flags = 0;
+    record.size = static_cast<uint32_t>(size);
+    record.rect = rect;
+    record.offset = 0;
+    uint8_t head[1 + common::index_record::kSize];
+    head[0] = wire::kScreenFrame;
+    for (const auto& entry : clients) {
+        if (entry->client->IsDropped()) continue;  // its entry is on its way out
+        if (entry->awaitingFullFrame.load()) {
+            if (!full) continue;
+            entry->awaitingFullFrame.store(false);
+        }
+        record.time = entry->clock.Time();
+        common::index_record::Encode(record, head + 1);
+        if (!entry->client->Post(head, body)) {
+            common::LogFile::Instance()->Write("in ScrCapThread, send error!");
+        }
+    }
+}
+
+}  // namespace capserver

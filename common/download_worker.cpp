@@ -1,0 +1,157 @@
+#include "common/download_worker.h"
+
+#include <algorithm>
+
+#include "platform/base/tick.h"
+
+namespace common {
+
+bool HasPayloadInFile(const tagINDEX& record, uint32_t base, uint64_t fileLength) {
+    if (record.size == 0 || record.size == index_record::kSizeKeyFrameMarker) return false;
+    return record.offset >= base && static_cast<uint64_t>(record.offset) + record.size <= fileLength;
+}
+
+DownloadWorker::DownloadWorker(const std::vector<tagINDEX>& records, uint32_t base, uint64_t fileLength,
+                               DownloadBuffer& buffer, FetchedRanges& fetched, std::unique_ptr<RangeSource> source,
+                               DownloadLink link)
+    : records_(records),
+      base_(base),
+      fileLength_(fileLength),
+      buffer_(buffer),
+      fetched_(fetched),
+      source_(std::move(source)),
+      link_(std::move(link)) {}
+
+DownloadWorker::~DownloadWorker() { Stop(); }
+
+void DownloadWorker::Start() {
+    if (started_) return;
+    started_ = true;
+    thread_ = std::thread([this] { Run(); });
+}
+
+void DownloadWorker::Stop() {
+    stop_.store(true);
+    source_->Abort();
+    if (thread_.joinable()) thread_.join();
+}
+
+bool DownloadWorker::Fetchable(const tagINDEX& record) const {
+    return HasPayloadInFile(record, base_, fileLength_) && buffer_.Holds(record.offset - base_, record.size);
+}
+
+bool DownloadWorker::Wanted(const tagINDEX& record) const {
+    return Fetchable(record) && !fetched_.Contains(record.offset, static_cast<uint64_t>(record.offset) + record.size);
+}
+
+bool DownloadWorker::IsFetched(size_t position) const {
+    if (position >= records_.size()) return true;
+    const tagINDEX& record = records_[position];
+    return !Fetchable(record) ||
+           fetched_.Contains(record.offset, static_cast<uint64_t>(record.offset) + record.size);
+}
+
+size_t DownloadWorker::FirstMissing() const {
+    for (size_t i = 0; i < records_.size(); ++i) {
+        if (Wanted(records_[i])) return i;
+    }
+    return records_.size();
+}
+
+bool DownloadWorker::Pause(uint32_t ms) {
+    for (uint32_t waited = 0; waited < ms; waited += kIdleMs) {
+        if (stop_.load() || link_.seeked.load()) return false;
+        platform::SleepMs(kIdleMs);
+    }
+    return !stop_.load() && !link_.seeked.load();
+}
+
+void DownloadWorker::FetchBatch(Batch& batch) {
+    uint32_t next = batch.begin;
+    uint32_t wait = kFirstRetryMs;
+    while (next < batch.end) {
+        uint8_t* out = buffer_.Span(next - base_, batch.end - next);
+        // Fetchable() placed every record of the batch inside the buffer.
+        if (out == nullptr) break;
+        next += static_cast<uint32_t>(source_->Fetch(next, batch.end - 1, out));
+        if (link_.releaseWaiters.load()) link_.bufferEvent.Set();
+        if (next == batch.end) break;
+        // What came stays; the rest is asked for again.
+        if (!Pause(wait)) break;
+        wait = std::min(wait * 2, kMaxRetryMs);
+    }
+    if (next == batch.end) {
+        fetched_.Add(batch.begin, batch.end);
+        const uint32_t time = records_[batch.last].time;
+        link_.downloadedUpTo.store(time);
+        const uint32_t playTime = link_.playTime.load();
+        bool signalled = false;
+        if (time > playTime && time - playTime > kLeadMs &&
+            link_.bufferSignalled.compare_exchange_strong(signalled, true)) {
+            link_.bufferEvent.Set();
+        }
+    }
+    batch = Batch{};
+}
+
+void DownloadWorker::Run() {
+    const size_t count = records_.size();
+    size_t cursor = std::min(link_.playCursor(), count);
+    link_.downloadCursor.store(cursor);
+    Batch batch;
+    while (!stop_.load()) {
+        if (link_.seeked.exchange(false)) {
+            // Cleared before the cursor is read, so a later seek is not lost.
+            const size_t played = link_.playCursor();
+            cursor = played < count ? std::min(link_.keyFrameOf(played), count) : count;
+            link_.downloadCursor.store(cursor);
+            batch = Batch{};
+        }
+        if (cursor >= count) {
+            if (batch.open) {
+                FetchBatch(batch);
+                continue;
+            }
+            if (!complete_) {
+                const size_t missing = FirstMissing();
+                if (missing < count) {
+                    cursor = missing;
+                    link_.downloadCursor.store(cursor);
+                    continue;
+                }
+                complete_ = true;
+            }
+            platform::SleepMs(kIdleMs);
+            link_.bufferEvent.Set();
+            continue;
+        }
+
+        const tagINDEX& record = records_[cursor];
+        if (Wanted(record)) {
+            if (batch.open && record.offset != batch.end) {
+                FetchBatch(batch);  // this record starts the next batch
+                continue;
+            }
+            if (!batch.open) {
+                batch.open = true;
+                batch.begin = batch.end = record.offset;
+            }
+            batch.end += record.size;
+            batch.last = cursor;
+        } else if (Fetchable(record)) {
+            // Fetched already (before a seek, or in another run): not again.
+            if (batch.open) {
+                FetchBatch(batch);
+                continue;
+            }
+        } else if (batch.open) {
+            batch.last = cursor;  // nothing to fetch; it rides with the batch
+        }
+        if (batch.open && (batch.end - batch.begin > kBatchBytes || cursor + 1 == count)) FetchBatch(batch);
+        ++cursor;
+        link_.downloadCursor.store(cursor);
+    }
+    link_.bufferEvent.Set();
+}
+
+}  // namespace common

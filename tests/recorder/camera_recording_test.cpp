@@ -1,0 +1,152 @@
+// Camera and microphone recording on lavfi test devices: the recorder's
+// set-up, then real recording time, then the files checked with ffprobe.
+// Waits are on the graphs' progress (events from their capture threads).
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "recorder/camera_recorder.h"
+#include "tests/support/ffprobe.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using platform::GraphProgress;
+using recorder::CameraRecorder;
+using testsupport::ProbedFile;
+
+constexpr uint32_t kPatienceMs = 30000;
+
+class CameraRecording : public ::testing::Test {
+protected:
+    CameraRecording() { setenv("KVD_MEDIA_TEST_DEVICES", "testsrc=320x240/640x480,testsrc2=320x240,sine", 1); }
+    ~CameraRecording() override { unsetenv("KVD_MEDIA_TEST_DEVICES"); }
+
+    // Kestrin.ini in the temporary folder, which is also the save folder.
+    recorder::CaptureSettings Settings(bool usedVideo, bool usedAudio, const std::string& selectedVideo) {
+        std::ofstream ini(folder_ / "Kestrin.ini");
+        ini << "[config]\nUsedVideo=" << (usedVideo ? -1 : 0) << "\nUsedAudio=" << (usedAudio ? -1 : 0)
+            << "\nsavepath=" << folder_.path().string() << "\nselectedVideo=" << selectedVideo << "\n";
+        ini.close();
+        return recorder::CaptureSettings(folder_.path());
+    }
+
+    // The recorder's set-up, as its control loop does it.
+    std::vector<CameraRecorder> SetUp(recorder::CaptureSettings& settings) {
+        std::vector<CameraRecorder> recorders;
+        for (size_t i = 0; i < settings.cameraEntries.size(); ++i) {
+            CameraRecorder camera(settings.cameraEntries[i].deviceIndex, static_cast<int32_t>(i));
+            EXPECT_EQ(recorder::CreateCaptureGraph(&camera.graph, &camera.builder), platform::kMediaOk);
+            recorder::SelectCaptureDevices(camera, camera.deviceIndex, settings);
+            EXPECT_TRUE(recorder::BuildCameraGraph(camera, settings));
+            recorders.push_back(camera);
+            if (settings.UsedAudio && !settings.UsedVideo) break;
+        }
+        return recorders;
+    }
+
+    static void WaitFor(const CameraRecorder& camera, const std::function<bool(const GraphProgress&)>& done) {
+        ASSERT_TRUE(camera.mediaControl->WaitForProgress(done, kPatienceMs));
+    }
+
+    ProbedFile Probe(const char* name) {
+        const ProbedFile probed = testsupport::ProbeWithFfprobe(folder_ / name);
+        EXPECT_TRUE(probed.ok) << name;
+        return probed;
+    }
+
+    testsupport::TempDir folder_;
+};
+
+TEST_F(CameraRecording, CameraAndMicrophoneLeavesThePauseOut) {
+    recorder::CaptureSettings settings = Settings(true, true, "0,640,480,2");
+    std::vector<CameraRecorder> recorders = SetUp(settings);
+    ASSERT_EQ(recorders.size(), 1u);
+    const CameraRecorder& camera = recorders[0];
+
+    recorder::RunCameraGraphs(recorders);
+    WaitFor(camera, [](const GraphProgress& p) { return p.videoMs >= 2000 && p.audioMs >= 2000; });
+    recorder::PauseCameraGraphs(recorders);
+    WaitFor(camera, [](const GraphProgress& p) { return p.pausedDeviceMs >= 1000; });
+    recorder::RunCameraGraphs(recorders);
+    WaitFor(camera, [](const GraphProgress& p) { return p.videoMs >= 3000 && p.audioMs >= 3000; });
+    recorder::StopCameraGraphs(recorders);
+    for (CameraRecorder& each : recorders) each.ReleaseWriter();
+
+    const ProbedFile probed = Probe("Camera0.wmv");
+    ASSERT_EQ(probed.streams.size(), 2u);
+    const auto* video = probed.Find("video");
+    const auto* audio = probed.Find("audio");
+    ASSERT_TRUE(video && audio);
+    EXPECT_EQ(video->codecName, "wmv1");
+    EXPECT_EQ(video->width, 640);
+    EXPECT_EQ(video->height, 480);
+    EXPECT_EQ(audio->codecName, "wmav2");
+    EXPECT_EQ(audio->codecTag, 0x161u);
+    EXPECT_EQ(audio->sampleRate, 32000);
+    EXPECT_EQ(audio->channels, 2);
+    // 2 s, a pause of 1 s that is left out, 1 s more.
+    EXPECT_NEAR(probed.duration, 3.0, 0.35);
+    EXPECT_NEAR(static_cast<double>(video->frames), 90.0, 12.0);
+}
+
+TEST_F(CameraRecording, CameraOnlyWritesWmv2) {
+    recorder::CaptureSettings settings = Settings(true, false, "0,640,480,2");
+    std::vector<CameraRecorder> recorders = SetUp(settings);
+    ASSERT_EQ(recorders.size(), 1u);
+    EXPECT_EQ(recorders[0].graph->VideoCaptureFormat(), platform::VideoCapability::Discrete(0, 640, 480));
+    recorder::RunCameraGraphs(recorders);
+    WaitFor(recorders[0], [](const GraphProgress& p) { return p.videoMs >= 1000; });
+    recorder::StopCameraGraphs(recorders);
+
+    const ProbedFile probed = Probe("Camera0.wmv");
+    ASSERT_EQ(probed.streams.size(), 1u);
+    EXPECT_EQ(probed.streams[0].codecName, "wmv2");
+    EXPECT_EQ(probed.streams[0].width, 640);
+    EXPECT_EQ(probed.streams[0].height, 480);
+}
+
+TEST_F(CameraRecording, MicrophoneOnlyIsNamedAfterTheEntry) {
+    recorder::CaptureSettings settings = Settings(false, true, "3");
+    std::vector<CameraRecorder> recorders = SetUp(settings);
+    ASSERT_EQ(recorders.size(), 1u);
+    recorder::RunCameraGraphs(recorders);
+    WaitFor(recorders[0], [](const GraphProgress& p) { return p.audioMs >= 1000; });
+    recorder::StopCameraGraphs(recorders);
+
+    const ProbedFile probed = Probe("Camera3.wmv");
+    ASSERT_EQ(probed.streams.size(), 1u);
+    EXPECT_EQ(probed.streams[0].codecType, "audio");
+    EXPECT_EQ(probed.streams[0].codecName, "wmav2");
+    EXPECT_EQ(probed.streams[0].channels, 2);
+}
+
+TEST_F(CameraRecording, TwoCamerasEachWithTheMicrophone) {
+    recorder::CaptureSettings settings = Settings(true, true, "0,320,240,1,1,160,120,0");
+    std::vector<CameraRecorder> recorders = SetUp(settings);
+    ASSERT_EQ(recorders.size(), 2u);
+    recorder::RunCameraGraphs(recorders);
+    for (const CameraRecorder& camera : recorders) {
+        WaitFor(camera, [](const GraphProgress& p) { return p.videoMs >= 500 && p.audioMs >= 500; });
+    }
+    recorder::StopCameraGraphs(recorders);
+
+    const struct {
+        const char* file;
+        int width;
+        int sampleRate;
+        int channels;
+    } expected[] = {{"Camera0.wmv", 320, 16000, 2}, {"Camera1.wmv", 160, 8000, 1}};
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.file);
+        const ProbedFile probed = Probe(e.file);
+        ASSERT_EQ(probed.streams.size(), 2u);
+        EXPECT_EQ(probed.Find("video")->width, e.width);
+        EXPECT_EQ(probed.Find("audio")->sampleRate, e.sampleRate);
+        EXPECT_EQ(probed.Find("audio")->channels, e.channels);
+    }
+}
+
+}  // namespace
