@@ -49,8 +49,7 @@ RecordingFile::RecordingFile(std::string path, OpenMode mode) : path_(std::move(
 }
 
 RecordingFile::~RecordingFile() {
-    stopDownload_.store(true);
-    if (downloadThread_.joinable()) downloadThread_.join();
+    if (download_) download_->Stop();
     // Deliberately no header word here: a recording whose writer never
     // called Close keeps "0000" and is read up to its last record.
     file_.Close();
@@ -159,7 +158,7 @@ bool RecordingFile::Close() {
         ReportFileError("cannot close", path_, file_.lastError());
         ok = false;
     }
-    view_ = nullptr;
+    if (urlMode_) CloseUrl();
     return ok;
 }
 

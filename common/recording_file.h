@@ -41,9 +41,11 @@
 #include <thread>
 #include <vector>
 
+#include "common/download_worker.h"
 #include "common/locked_file.h"
 #include "common/tag_index.h"
 #include "platform/base/manual_reset_event.h"
+#include "platform/http/http_session.h"
 
 namespace common {
 
@@ -179,6 +181,14 @@ public:
     bool bufferSignalled() const { return bufferSignalled_.load(); }
     void SetBufferSignalled(bool value) { bufferSignalled_.store(value); }
     uint32_t remoteSize() const { return remoteSize_; }
+    // Whether the payload of the record at `position` has been downloaded,
+    // or there is nothing to wait for (no payload, a payload outside the
+    // file, not URL mode). Payload reads of a record not yet downloaded copy
+    // nothing and fail, so the playback thread waits on bufferEvent() while
+    // this is false for the record it reads next; after a seek that includes
+    // every record from the key frame on, which the download thread fetches
+    // first.
+    bool IsFetched(Position position) const;
 
     // Where LoadIndex reads a recording's header word and index bytes: the
     // local file, or the two range requests of URL mode.
@@ -206,8 +216,11 @@ private:
 
     // URL mode, in recording_file_http.cpp.
     bool OpenUrl();
+    bool ParseUrl();
+    bool QueryLength();
     bool LoadIndexUrl();
     bool ReadPayloadUrl(tagINDEX& record);
+    void CloseUrl();
 
     // ---- every mode ----
     std::string path_;
@@ -232,18 +245,22 @@ private:
     std::string objectPath_;
     std::string host_;
     uint16_t port_ = 80;
-    uint32_t remoteSize_ = 0;                 // Content-Length of the recording
-    std::unique_ptr<uint8_t[]> mapping_;      // download buffer of remoteSize_ bytes
-    uint8_t* view_ = nullptr;                 // what payload reads copy from; null once closed
+    std::string requestUrl_;                          // the URL the requests ask for
+    uint32_t remoteSize_ = 0;                         // Content-Length of the recording
+    uint32_t base_ = 0;                               // file offset at buffer offset 0: the first record's
+    std::unique_ptr<platform::HttpSession> session_;  // the opening thread's connection, during Open
+    std::unique_ptr<DownloadBuffer> buffer_;          // the download buffer, remoteSize_ bytes
+    std::unique_ptr<FetchedRanges> fetched_;          // what of the buffer has arrived
     std::unique_ptr<platform::ManualResetEvent> bufferEvent_;
-    std::thread downloadThread_;
-    std::atomic<bool> stopDownload_{false};
     std::atomic<Position> downloadCursor_{0};
     std::atomic<uint32_t> downloadedUpTo_{0};
     std::atomic<bool> seeked_{false};
     std::atomic<bool> bufferSignalled_{false};
     std::atomic<uint32_t> playTime_{0};
     std::atomic<bool> releaseWaiters_{false};
+    // Last, so that it is destroyed first: the download thread ends before
+    // anything it uses goes.
+    std::unique_ptr<DownloadWorker> download_;
 };
 
 }  // namespace common

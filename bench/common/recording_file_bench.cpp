@@ -112,7 +112,7 @@ void BM_Append(benchmark::State& state) {
     state.counters["plain_MB/s"] = megabytes / plainSeconds;
     state.counters["ratio"] = plainSeconds / appendSeconds;
 }
-BENCHMARK(BM_Append)->Arg(4 * 1024)->Arg(256 * 1024)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Append)->Arg(4 * 1024)->Arg(256 * 1024)->MinTime(2.0)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // A finalised recording with a full index, written once.
 const std::filesystem::path& FullIndex() {

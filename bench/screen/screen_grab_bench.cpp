@@ -222,8 +222,8 @@ void BM_FfmpegX11grabPaced(benchmark::State& state) {
 
 BENCHMARK(BM_DriverSmallChange)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_XGetImageSmallChange)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DriverFullGrab)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_XGetImageFull)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DriverFullGrab)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_XGetImageFull)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_DriverPaced)->ArgName("typing")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FfmpegX11grabPaced)->ArgName("typing")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 

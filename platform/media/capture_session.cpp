@@ -202,7 +202,16 @@ std::unique_ptr<CaptureSession> CaptureSession::Open(const std::vector<SourceSet
 }
 
 void CaptureSession::Start() {
-    for (auto& capture : paths_) threads_.emplace_back([raw = capture.get()] { raw->Pump(); });
+    for (auto& capture : paths_) {
+        threads_.emplace_back([raw = capture.get()] {
+            // Out of memory inside FFmpeg ends this stream, not the program.
+            try {
+                raw->Pump();
+            } catch (const std::exception& error) {
+                DebugOutput(std::string("media: capture thread ended: ") + error.what());
+            }
+        });
+    }
 }
 
 CaptureSession::~CaptureSession() {

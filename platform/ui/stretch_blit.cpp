@@ -66,9 +66,24 @@ Taps MakeTaps(int destLength, int sourceLength, int destFrom, int destTo) {
 __attribute__((target_clones("avx2", "default")))
 void VerticalPass(const std::uint8_t* const* rows, const std::uint16_t* weights, int taps, int n,
                   std::uint32_t* acc, std::uint16_t* out) {
+    // Rows whose last weights are zero (the interval ends inside a pixel)
+    // are read as if they had fewer taps.
+    while (taps > 1 && weights[taps - 1] == 0) --taps;
     if (taps == 1) {
         const std::uint8_t* r0 = rows[0];
-        for (int j = 0; j < n; ++j) out[j] = static_cast<std::uint16_t>(r0[j] << 8);
+        for (int j = 0; j < n; ++j) out[j] = static_cast<std::uint16_t>(r0[j] << 8);  // the weight is whole
+        return;
+    }
+    if (taps == 3) {
+        const std::uint8_t* r0 = rows[0];
+        const std::uint8_t* r1 = rows[1];
+        const std::uint8_t* r2 = rows[2];
+        const std::uint32_t w0 = weights[0];
+        const std::uint32_t w1 = weights[1];
+        const std::uint32_t w2 = weights[2];
+        for (int j = 0; j < n; ++j) {
+            out[j] = static_cast<std::uint16_t>((w0 * r0[j] + w1 * r1[j] + w2 * r2[j] + 8) >> 4);
+        }
         return;
     }
     if (taps == 2) {
@@ -90,43 +105,51 @@ void VerticalPass(const std::uint8_t* const* rows, const std::uint16_t* weights,
     for (int j = 0; j < n; ++j) out[j] = static_cast<std::uint16_t>((acc[j] + 8) >> 4);
 }
 
+// One destination pixel is the weighted sum of kTaps neighbouring source
+// pixels; the three channels of a pixel (and one unused lane) are summed
+// together in a vector of four. `row` must have one readable value past its
+// last pixel.
+using U16x4 = std::uint16_t __attribute__((vector_size(8)));
+using U32x4 = std::uint32_t __attribute__((vector_size(16)));
+
 template <int kTaps>
-void HorizontalPassFixed(const std::uint16_t* row, const int* first, const std::uint16_t* weights, int count,
-                         std::uint8_t* out) {
+__attribute__((always_inline)) inline void HorizontalPixels(const std::uint16_t* row, const int* first,
+                                                            const std::uint16_t* weights, int taps, int count,
+                                                            std::uint8_t* out) {
+    const int n = kTaps > 0 ? kTaps : taps;
     for (int i = 0; i < count; ++i) {
         const std::uint16_t* p = row + first[i] * 3;
-        const std::uint16_t* w = weights + i * kTaps;
-        std::uint32_t b = 1u << 19, g = 1u << 19, r = 1u << 19;
-        for (int t = 0; t < kTaps; ++t) {
-            b += w[t] * static_cast<std::uint32_t>(p[t * 3]);
-            g += w[t] * static_cast<std::uint32_t>(p[t * 3 + 1]);
-            r += w[t] * static_cast<std::uint32_t>(p[t * 3 + 2]);
+        const std::uint16_t* w = weights + static_cast<std::ptrdiff_t>(i) * n;
+        U32x4 sum = U32x4{} + (1u << 19);
+        for (int t = 0; t < n; ++t) {
+            U16x4 v;
+            std::memcpy(&v, p + t * 3, sizeof v);
+            sum += __builtin_convertvector(v, U32x4) * (U32x4{} + w[t]);
         }
-        out[i * 3] = static_cast<std::uint8_t>(b >> 20);
-        out[i * 3 + 1] = static_cast<std::uint8_t>(g >> 20);
-        out[i * 3 + 2] = static_cast<std::uint8_t>(r >> 20);
+        sum >>= 20;
+        out[i * 3] = static_cast<std::uint8_t>(sum[0]);
+        out[i * 3 + 1] = static_cast<std::uint8_t>(sum[1]);
+        out[i * 3 + 2] = static_cast<std::uint8_t>(sum[2]);
     }
+}
+
+__attribute__((target_clones("avx2", "default")))
+void HorizontalPass2(const std::uint16_t* row, const int* first, const std::uint16_t* weights, int count,
+                     std::uint8_t* out) {
+    HorizontalPixels<2>(row, first, weights, 2, count, out);
+}
+
+__attribute__((target_clones("avx2", "default")))
+void HorizontalPass3(const std::uint16_t* row, const int* first, const std::uint16_t* weights, int count,
+                     std::uint8_t* out) {
+    HorizontalPixels<3>(row, first, weights, 3, count, out);
 }
 
 void HorizontalPass(const std::uint16_t* row, const Taps& t, int count, std::uint8_t* out) {
     switch (t.taps) {
-    case 1: return HorizontalPassFixed<1>(row, t.first.data(), t.weights.data(), count, out);
-    case 2: return HorizontalPassFixed<2>(row, t.first.data(), t.weights.data(), count, out);
-    case 3: return HorizontalPassFixed<3>(row, t.first.data(), t.weights.data(), count, out);
-    default: break;
-    }
-    for (int i = 0; i < count; ++i) {
-        const std::uint16_t* p = row + t.first[i] * 3;
-        const std::uint16_t* w = &t.weights[static_cast<std::size_t>(i) * t.taps];
-        std::uint32_t b = 1u << 19, g = 1u << 19, r = 1u << 19;
-        for (int k = 0; k < t.taps; ++k) {
-            b += w[k] * static_cast<std::uint32_t>(p[k * 3]);
-            g += w[k] * static_cast<std::uint32_t>(p[k * 3 + 1]);
-            r += w[k] * static_cast<std::uint32_t>(p[k * 3 + 2]);
-        }
-        out[i * 3] = static_cast<std::uint8_t>(b >> 20);
-        out[i * 3 + 1] = static_cast<std::uint8_t>(g >> 20);
-        out[i * 3 + 2] = static_cast<std::uint8_t>(r >> 20);
+    case 2: return HorizontalPass2(row, t.first.data(), t.weights.data(), count, out);
+    case 3: return HorizontalPass3(row, t.first.data(), t.weights.data(), count, out);
+    default: return HorizontalPixels<0>(row, t.first.data(), t.weights.data(), t.taps, count, out);
     }
 }
 
@@ -168,7 +191,7 @@ void StretchBlit24(std::uint8_t* target, int targetStride, const Rect& clip, con
     Taps shifted{columns.taps, std::move(first), columns.weights};
 
     std::vector<std::uint32_t> acc(n);
-    std::vector<std::uint16_t> mid(n);
+    std::vector<std::uint16_t> mid(n + 1);  // one past the end for the vector reads
     std::vector<const std::uint8_t*> rows(rowTaps.taps);
     const int count = visible.Width();
     for (int k = 0; k < visible.Height(); ++k) {

@@ -25,7 +25,7 @@ using capserver_test::LoopbackClient;
 using capserver_test::Message;
 
 constexpr int kClients = 8;
-constexpr int kRounds = 12;
+constexpr int kRounds = 20;
 
 // Counts frames received by all clients; the painter paints one change per
 // frame received, so the screen changes only as fast as clients read.
@@ -60,15 +60,27 @@ private:
     bool stop_ = false;
 };
 
-// Reads frames and checks each message; false on a broken stream.
-bool ReadFrames(LoopbackClient& client, size_t count, FramePace& pace) {
-    for (size_t i = 0; i < count; ++i) {
+// Reads frames until `done` holds for the last two frames' times; false on a
+// broken or ended stream. Commands that arrive together count as one, so a
+// client sends its next command only once the last one shows in the times:
+// each screen loop moves the fake time on, so a running clock's frames
+// differ, a paused one's repeat.
+template <typename Done>
+bool ReadFramesUntil(LoopbackClient& client, FramePace& pace, Done done) {
+    uint32_t previous = 0xFFFFFFFF;
+    for (int i = 0; i < 10000; ++i) {
         auto messages = client.ReadMessages(1);
         if (messages.size() != 1 || messages[0].type != 0x02) return false;
         pace.Received();
+        const uint32_t time = messages[0].record.time;
+        if (done(previous, time)) return true;
+        previous = time;
     }
-    return true;
+    return false;
 }
+
+bool Running(uint32_t previous, uint32_t time) { return previous != 0xFFFFFFFF && time > previous; }
+bool Frozen(uint32_t previous, uint32_t time) { return time == previous; }
 
 TEST(CapserverChurn, StreamsStayWholeWhileClientsComeAndGo) {
     platform::ScopedFakeTime fakeTime;
@@ -117,11 +129,11 @@ TEST(CapserverChurn, StreamsStayWholeWhileClientsComeAndGo) {
                 if (first.size() != 1 || first[0].record.rect != common::Rect{0, 0, 64, 48}) ++failures;
                 pace.Received();
                 client.Send(0x05);
-                if (!ReadFrames(client, 3, pace)) ++failures;
+                if (!ReadFramesUntil(client, pace, Running)) ++failures;
                 switch (random() % 3) {
                 case 0: {  // pause, stop, read to the end: whole records only
                     client.Send(0x04);
-                    if (!ReadFrames(client, 1, pace)) ++failures;
+                    if (!ReadFramesUntil(client, pace, Frozen)) ++failures;
                     client.Send(0x03);
                     capserver_test::StreamParser parser;
                     parser.Feed(client.ReadToEnd());

@@ -1,0 +1,197 @@
+// The X11 back end under Xvfb, seen from outside: the demo program draws,
+// and this test reads the X server's pixels, synthesizes input with XTest
+// and checks the full-screen pop-up. Needs DISPLAY (label x11).
+// gtest first: Xlib defines macros (None, Bool) that its headers would trip on.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// The demo program with its standard output read line by line.
+class Demo {
+public:
+    explicit Demo(const std::vector<std::string>& args) {
+        const char* binDir = std::getenv("KVD_BIN_DIR");
+        const std::string program = std::string(binDir ? binDir : ".") + "/ui_demo";
+        int fds[2];
+        EXPECT_EQ(pipe(fds), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        EXPECT_EQ(posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        out_ = fdopen(fds[0], "r");
+    }
+    ~Demo() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            Wait();
+        }
+        if (out_ != nullptr) std::fclose(out_);
+    }
+    // The next line, waiting for it; empty at the end of the output.
+    std::string Line() {
+        char buffer[256];
+        if (out_ == nullptr || std::fgets(buffer, sizeof buffer, out_) == nullptr) return {};
+        std::string line(buffer);
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        return line;
+    }
+    int Wait() {
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    FILE* out_ = nullptr;
+};
+
+class X11 : public testing::Test {
+protected:
+    void SetUp() override {
+        display_ = XOpenDisplay(nullptr);
+        ASSERT_NE(display_, nullptr) << "these tests need an X display (xvfb-run)";
+        root_ = DefaultRootWindow(display_);
+    }
+    void TearDown() override {
+        if (display_ != nullptr) XCloseDisplay(display_);
+    }
+
+    // The top-level window titled "kvd ui demo" of the given process's
+    // making: the newest one of that name.
+    Window FindDemoWindow() {
+        Window found = 0, rootReturn = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        XQueryTree(display_, root_, &rootReturn, &parent, &children, &count);
+        for (unsigned i = 0; i < count; ++i) {
+            char* name = nullptr;
+            if (XFetchName(display_, children[i], &name) && name != nullptr) {
+                if (std::string(name) == "kvd ui demo") found = children[i];
+                XFree(name);
+            }
+        }
+        if (children != nullptr) XFree(children);
+        return found;
+    }
+
+    unsigned long PixelAt(Window window, int x, int y) {
+        XImage* image = XGetImage(display_, window, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (image == nullptr) return 0xDEADBEEF;
+        const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+        XDestroyImage(image);
+        return pixel;
+    }
+
+    void Close(Window window) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+        XSendEvent(display_, window, False, NoEventMask, &event);
+        XFlush(display_);
+    }
+
+    Display* display_ = nullptr;
+    Window root_ = 0;
+};
+
+TEST_F(X11, AWindowShowsTheDrawnPicture) {
+    Demo demo({});
+    ASSERT_EQ(demo.Line(), "ready 320 240");
+    const Window window = FindDemoWindow();
+    ASSERT_NE(window, 0u);
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(display_, window, &attributes));
+    EXPECT_EQ(attributes.width, 320);
+    EXPECT_EQ(attributes.height, 240);
+    EXPECT_EQ(attributes.map_state, IsViewable);
+    XRaiseWindow(display_, window);
+    EXPECT_EQ(PixelAt(window, 80, 60), 0xFF0000u);
+    EXPECT_EQ(PixelAt(window, 240, 60), 0x00FF00u);
+    EXPECT_EQ(PixelAt(window, 80, 180), 0x0000FFu);
+    EXPECT_EQ(PixelAt(window, 240, 180), 0xFFFFFFu);
+    // The caption's opaque white box at its origin.
+    EXPECT_EQ(PixelAt(window, 5, 5), 0xFFFFFFu);
+    Close(window);
+    EXPECT_EQ(demo.Line(), "");
+    EXPECT_EQ(demo.Wait(), 0);
+}
+
+TEST_F(X11, ASynthesizedClickAndKeyReachTheHandler) {
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    ASSERT_TRUE(XTestQueryExtension(display_, &eventBase, &errorBase, &major, &minor));
+    Demo demo({});
+    ASSERT_EQ(demo.Line(), "ready 320 240");
+    const Window window = FindDemoWindow();
+    ASSERT_NE(window, 0u);
+    XRaiseWindow(display_, window);
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(display_, window, root_, 100, 50, &rootX, &rootY, &child);
+    XTestFakeMotionEvent(display_, -1, rootX, rootY, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    XFlush(display_);
+    EXPECT_EQ(demo.Line(), "click 100 50");
+    XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+    const KeyCode escape = XKeysymToKeycode(display_, XK_Escape);
+    XTestFakeKeyEvent(display_, escape, True, CurrentTime);
+    XTestFakeKeyEvent(display_, escape, False, CurrentTime);
+    XFlush(display_);
+    EXPECT_EQ(demo.Line(), "key 27");
+    EXPECT_EQ(demo.Line(), "");  // Esc ends the demo
+    EXPECT_EQ(demo.Wait(), 0);
+}
+
+TEST_F(X11, AFullScreenPopupCoversTheScreen) {
+    Demo demo({"--fullscreen"});
+    const int width = DisplayWidth(display_, DefaultScreen(display_));
+    const int height = DisplayHeight(display_, DefaultScreen(display_));
+    ASSERT_EQ(demo.Line(), "ready " + std::to_string(width) + " " + std::to_string(height));
+    const Window window = FindDemoWindow();
+    ASSERT_NE(window, 0u);
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(display_, window, &attributes));
+    EXPECT_EQ(attributes.x, 0);
+    EXPECT_EQ(attributes.y, 0);
+    EXPECT_EQ(attributes.width, width);
+    EXPECT_EQ(attributes.height, height);
+    EXPECT_FALSE(attributes.override_redirect);  // not top-most
+    XRaiseWindow(display_, window);
+    XSync(display_, False);
+    for (auto [x, y] : {std::pair{0, 0}, {width - 1, 0}, {0, height - 1}, {width - 1, height - 1}, {width / 2, height / 2}}) {
+        EXPECT_EQ(PixelAt(root_, x, y), 0x00FF00u) << x << "," << y;
+    }
+    Close(window);
+    EXPECT_EQ(demo.Wait(), 0);
+}
+
+}  // namespace
