@@ -53,18 +53,33 @@ bool Client::Send(std::span<const uint8_t> bytes) {
 
 bool Client::Post(std::span<const uint8_t> head, Body body) {
     if (head.size() > kMaxHeadSize) return false;
+    Record record;
+    std::copy(head.begin(), head.end(), record.head.begin());
+    record.headSize = head.size();
+    record.body = std::move(body);
+    record.posted = SteadyClock::now();
     bool overflow = false;
     {
-        std::lock_guard lock(queueMutex_);
+        std::unique_lock lock(queueMutex_);
         if (sendClosed_.load()) return false;
-        if (queue_.size() >= kMaxQueuedRecords) {
+        if (queue_.empty() && !writing_) {
+            // Nothing is ahead of this record: write it here, saving the
+            // writer thread's wake-up for a socket that cannot take it.
+            writing_ = true;
+            lock.unlock();
+            const bool whole = TryWriteDirectly(record);
+            lock.lock();
+            writing_ = false;
+            if (whole) {
+                queueChanged_.notify_all();
+                return true;
+            }
+            if (dropped_.load()) return false;
+            queue_.push_front(std::move(record));
+        } else if (queue_.size() >= kMaxQueuedRecords) {
             overflow = true;
         } else {
-            Record& record = queue_.emplace_back();
-            std::copy(head.begin(), head.end(), record.head.begin());
-            record.headSize = head.size();
-            record.body = std::move(body);
-            record.posted = SteadyClock::now();
+            queue_.push_back(std::move(record));
         }
     }
     if (overflow) {
@@ -98,6 +113,32 @@ void Client::Drop() {
     queueChanged_.notify_all();
 }
 
+bool Client::TryWriteDirectly(Record& record) {
+    std::span<const uint8_t> body;
+    if (record.body) body = {record.body->data(), record.body->size()};
+    std::unique_lock send(sendMutex_, std::try_to_lock);
+    if (!send.owns_lock() || dropped_.load()) return false;  // the writer takes it
+    const ssize_t written = WriteNow({record.head.data(), record.headSize}, body);
+    if (written < 0) {
+        const int error = errno;
+        if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR) return false;
+        send.unlock();
+        DropAfter(WriteResult::Failed, error);
+        return false;
+    }
+    record.sent = static_cast<size_t>(written);
+    return record.sent == record.headSize + body.size();
+}
+
+ssize_t Client::WriteNow(std::span<const uint8_t> head, std::span<const uint8_t> body) {
+    iovec parts[2] = {{const_cast<uint8_t*>(head.data()), head.size()},
+                      {const_cast<uint8_t*>(body.data()), body.size()}};
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = body.empty() ? 1 : 2;
+    return ::sendmsg(fd_, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
 void Client::WaitUntilFlushed() {
     std::unique_lock lock(queueMutex_);
     queueChanged_.wait(lock, [this] {
@@ -109,8 +150,10 @@ void Client::WaitUntilFlushed() {
 void Client::WriterLoop() {
     std::unique_lock lock(queueMutex_);
     for (;;) {
+        // A record that Post is writing goes first: wait for it.
         queueChanged_.wait(lock, [this] {
-            return stop_ || !queue_.empty() || (shutdownRequested_ && !shutdownDone_ && !dropped_.load());
+            return stop_ || (!writing_ && (!queue_.empty() || (shutdownRequested_ && !shutdownDone_ &&
+                                                               !dropped_.load())));
         });
         if (stop_) return;
         if (queue_.empty()) {
@@ -137,7 +180,8 @@ void Client::WriterLoop() {
         int error = 0;
         {
             std::lock_guard send(sendMutex_);
-            result = WriteWhole({record.head.data(), record.headSize}, body, record.posted + sendDeadline_);
+            result = WriteWhole({record.head.data(), record.headSize}, body, record.posted + sendDeadline_,
+                                record.sent);
             error = errno;
         }
         if (result != WriteResult::Done) DropAfter(result, error);
@@ -149,11 +193,15 @@ void Client::WriterLoop() {
 }
 
 Client::WriteResult Client::WriteWhole(std::span<const uint8_t> head, std::span<const uint8_t> body,
-                                       SteadyClock::time_point deadline) {
+                                       SteadyClock::time_point deadline, size_t skip) {
     if (dropped_.load()) {
         errno = EPIPE;
         return WriteResult::Failed;
     }
+    // A record begun elsewhere goes on where it stopped.
+    const size_t fromHead = std::min(skip, head.size());
+    head = head.subspan(fromHead);
+    body = body.subspan(std::min(skip - fromHead, body.size()));
     iovec parts[2] = {{const_cast<uint8_t*>(head.data()), head.size()},
                       {const_cast<uint8_t*>(body.data()), body.size()}};
     size_t first = 0;

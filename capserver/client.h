@@ -9,8 +9,10 @@
 // lock; no other writer's bytes ever fall inside it. Two ways in:
 //   Send  writes now, on the calling thread (the connection thread's one-byte
 //         answers);
-//   Post  queues the record for the client's own writer thread, which writes
-//         records in posting order (screen frames; a camera writer later).
+//   Post  writes the record at once when nothing waits before it and the
+//         socket takes it whole without waiting; otherwise queues it (or
+//         what is left of it) for the client's own writer thread. Records
+//         go out in posting order (screen frames; a camera writer later).
 //         The screen thread therefore never waits for a slow client.
 // A record must be on the wire within the send deadline (about 2 s) of being
 // handed over. A failed write, a missed deadline or an overlong queue drops
@@ -90,12 +92,18 @@ private:
         size_t headSize = 0;
         Body body;
         SteadyClock::time_point posted;
+        size_t sent = 0;  // bytes already written (a record begun by Post)
     };
     enum class WriteResult { Done, Failed, TimedOut };
 
     void WriterLoop();
     WriteResult WriteWhole(std::span<const uint8_t> head, std::span<const uint8_t> body,
-                           SteadyClock::time_point deadline);
+                           SteadyClock::time_point deadline, size_t skip = 0);
+    // One non-blocking write of as much as the socket takes now; the bytes
+    // written. -1 on a failure (errno set).
+    ssize_t WriteNow(std::span<const uint8_t> head, std::span<const uint8_t> body);
+    // Post's direct attempt: true when the record went out whole.
+    bool TryWriteDirectly(Record& record);
     void DropAfter(WriteResult result, int error);
 
     const int fd_;
@@ -110,7 +118,7 @@ private:
     std::mutex queueMutex_;
     std::condition_variable queueChanged_;
     std::deque<Record> queue_;
-    bool writing_ = false;            // the writer holds a record taken from queue_
+    bool writing_ = false;            // a record is being written (by the writer or by Post)
     bool shutdownRequested_ = false;  // ShutdownSend was called
     bool shutdownDone_ = false;
     bool stop_ = false;

@@ -115,23 +115,21 @@ void FrameCanvas::Draw(platform::ui::Window window, int left, int top, int right
     ui::DeviceContext windowDc = ui::GetDC(window);
     const int64_t availableWidth = int64_t{right} - left;
     const int64_t availableHeight = int64_t{bottom} - top - (reserveBar ? kBarReserve : 0);
-    // The memory surface is the screen's size, made once; a window larger
-    // than the screen widens it, so that no part of the window is left
-    // undrawn.
-    const ui::Size screen = ui::GetScreenSize();
-    const int needWidth = static_cast<int>(std::clamp<int64_t>(availableWidth, screen.width, kMaxSide));
-    const int needHeight = static_cast<int>(std::clamp<int64_t>(availableHeight, screen.height, kMaxSide));
-    if (!memory_ || memory_->Width() < needWidth || memory_->Height() < needHeight) {
-        memoryDc_ = ui::DeviceContext();
-        memory_ = std::make_unique<ui::Bitmap>(std::max(needWidth, memory_ ? memory_->Width() : 0),
-                                               std::max(needHeight, memory_ ? memory_->Height() : 0));
+    if (!memory_) {
+        memory_ = std::make_unique<ui::Bitmap>(ui::GetScreenSize());
         memoryDc_ = ui::DeviceContext(*memory_);
     }
-
     if (!initialised_ || !fullFrame_ || width_ == 0 || height_ == 0) return;
     if (availableWidth < 1 || availableHeight < 1 || availableWidth > kMaxSide || availableHeight > kMaxSide) return;
     const int aw = static_cast<int>(availableWidth);
     const int ah = static_cast<int>(availableHeight);
+    // A window larger than the screen widens the memory surface, so that no
+    // part of the window is left undrawn.
+    if (aw > memory_->Width() || ah > memory_->Height()) {
+        memoryDc_ = ui::DeviceContext();
+        memory_ = std::make_unique<ui::Bitmap>(std::max(aw, memory_->Width()), std::max(ah, memory_->Height()));
+        memoryDc_ = ui::DeviceContext(*memory_);
+    }
     fitted_ = FitPicture(width_, height_, aw, ah);
     const ui::Rect picture = ui::Rect::FromSize(fitted_.x, fitted_.y, fitted_.width, fitted_.height);
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "platform/base/byte_order.h"
 #include "platform/base/debug_output.h"

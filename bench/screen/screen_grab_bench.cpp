@@ -1,7 +1,7 @@
 // Cost of grabbing the X screen with the screen driver, against a plain
 // XGetImage of the whole screen and against `ffmpeg -f x11grab`, all on the
-// same X server in the same run. Run under
-//   xvfb-run -a -s "-screen 0 1920x1080x24" build/bin/screen_grab_bench
+// same X server in the same run: an Xvfb of 1920 x 1080 at 24 bits that the
+// benchmark starts for itself, so that nothing else draws on it.
 //
 // Client CPU is this process's (Google Benchmark's CPU time, or the thread
 // CPU spent inside the grab calls for the paced runs); server_us is the X
@@ -9,6 +9,7 @@
 
 #include "bench/screen/xlib_reference.h"
 #include "platform/screen/x11_screen_driver.h"
+#include "tests/support/private_x_server.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,15 +38,21 @@ struct Setup {
     std::vector<uint8_t> out;
 };
 
+// The X server of the whole run, started at first use.
+const std::string& Display() {
+    static testsupport::PrivateXServer server(1920, 1080);
+    return server.DisplayName();
+}
+
 // Opens the display and the driver; marks the benchmark skipped without them.
 bool Open(benchmark::State& state, Setup& s) {
     try {
-        s.x = std::make_unique<bench::XlibScreen>();
+        s.x = std::make_unique<bench::XlibScreen>(Display());
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
         return false;
     }
-    s.driver = std::make_unique<platform::X11ScreenDriver>();
+    s.driver = std::make_unique<platform::X11ScreenDriver>(Display());
     int32_t width = 0, height = 0;
     if (!s.driver->Open(&width, &height) || !s.driver->UsesSharedMemory() || !s.driver->UsesDamage()) {
         state.SkipWithError("driver without DAMAGE and MIT-SHM");

@@ -19,9 +19,9 @@ struct XlibScreen::Impl {
     GC gc = nullptr;
 };
 
-XlibScreen::XlibScreen() : impl_(std::make_unique<Impl>()) {
-    impl_->display = XOpenDisplay(nullptr);
-    if (impl_->display == nullptr) throw std::runtime_error("no X display");
+XlibScreen::XlibScreen(const std::string& displayName) : impl_(std::make_unique<Impl>()) {
+    impl_->display = XOpenDisplay(displayName.c_str());
+    if (impl_->display == nullptr) throw std::runtime_error("cannot open display " + displayName);
     impl_->root = DefaultRootWindow(impl_->display);
     impl_->gc = XCreateGC(impl_->display, impl_->root, 0, nullptr);
 }

@@ -13,8 +13,8 @@ namespace bench {
 
 class XlibScreen {
 public:
-    // Opens $DISPLAY; throws std::runtime_error without one.
-    XlibScreen();
+    // Connects to `displayName`; throws std::runtime_error when it cannot.
+    explicit XlibScreen(const std::string& displayName);
     ~XlibScreen();
     XlibScreen(const XlibScreen&) = delete;
     XlibScreen& operator=(const XlibScreen&) = delete;

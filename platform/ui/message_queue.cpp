@@ -3,6 +3,10 @@
 #include "platform/base/tick.h"
 #include "platform/ui/window_manager.h"
 
+#include <map>
+#include <mutex>
+#include <string>
+
 namespace platform::ui {
 namespace {
 
@@ -59,6 +63,19 @@ std::uintptr_t SetTimer(Window window, std::uintptr_t id, std::uint32_t elapseMs
     std::shared_ptr<ThreadQueue> queue = Core().CurrentQueue();
     if (window != Window::None && Core().ThreadOf(window) != queue->Id()) return 0;
     return queue->SetTimer(window, id, elapseMs);
+}
+
+std::uint32_t RegisterWindowMessage(std::string_view name) {
+    static std::mutex mutex;
+    static std::map<std::string, std::uint32_t, std::less<>> numbers;
+    if (name.empty()) return 0;
+    std::lock_guard lock(mutex);
+    auto it = numbers.find(name);
+    if (it != numbers.end()) return it->second;
+    const auto number = static_cast<std::uint32_t>(0xC000 + numbers.size());
+    if (number > 0xFFFF) return 0;
+    numbers.emplace(std::string(name), number);
+    return number;
 }
 
 bool KillTimer(Window window, std::uintptr_t id) { return Core().CurrentQueue()->KillTimer(window, id); }

@@ -14,6 +14,7 @@
 #include "platform/ui/window.h"
 
 #include <cstdint>
+#include <string_view>
 
 namespace platform::ui {
 
@@ -48,6 +49,10 @@ bool PostThreadMessage(ThreadId thread, std::uint32_t message, WParam wParam = 0
 // Makes the calling thread's GetMessage return false once its posted messages
 // are taken.
 void PostQuitMessage(int exitCode);
+
+// Any thread. A message number (0xC000 to 0xFFFF) unique to the name within
+// the process, the same for every call with that name; 0 for an empty name.
+std::uint32_t RegisterWindowMessage(std::string_view name);
 
 // Owner thread. Makes WM_TIMER (wParam = id) every `elapseMs` for the window;
 // a second call with the same id restarts it. With Window::None the timer

@@ -63,9 +63,8 @@ Taps MakeTaps(int destLength, int sourceLength, int destFrom, int destTo) {
     return t;
 }
 
-__attribute__((target_clones("avx2", "default")))
-void VerticalPass(const std::uint8_t* const* rows, const std::uint16_t* weights, int taps, int n,
-                  std::uint32_t* acc, std::uint16_t* out) {
+__attribute__((always_inline)) inline void VerticalRows(const std::uint8_t* const* rows, const std::uint16_t* weights,
+                                                        int taps, int n, std::uint32_t* acc, std::uint16_t* out) {
     // Rows whose last weights are zero (the interval ends inside a pixel)
     // are read as if they had fewer taps.
     while (taps > 1 && weights[taps - 1] == 0) --taps;
@@ -133,23 +132,43 @@ __attribute__((always_inline)) inline void HorizontalPixels(const std::uint16_t*
     }
 }
 
-__attribute__((target_clones("avx2", "default")))
-void HorizontalPass2(const std::uint16_t* row, const int* first, const std::uint16_t* weights, int count,
-                     std::uint8_t* out) {
-    HorizontalPixels<2>(row, first, weights, 2, count, out);
+// The loops are built twice, for AVX2 and for the x86-64 baseline, and the
+// processor picks at run time. (Not with ifunc-based target_clones: their
+// resolvers run before a sanitizer's runtime is ready.)
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
 }
 
-__attribute__((target_clones("avx2", "default")))
-void HorizontalPass3(const std::uint16_t* row, const int* first, const std::uint16_t* weights, int count,
-                     std::uint8_t* out) {
-    HorizontalPixels<3>(row, first, weights, 3, count, out);
+__attribute__((target("avx2"))) void VerticalPassAvx2(const std::uint8_t* const* rows, const std::uint16_t* weights,
+                                                     int taps, int n, std::uint32_t* acc, std::uint16_t* out) {
+    VerticalRows(rows, weights, taps, n, acc, out);
+}
+
+void VerticalPass(const std::uint8_t* const* rows, const std::uint16_t* weights, int taps, int n,
+                  std::uint32_t* acc, std::uint16_t* out) {
+    if (HasAvx2()) return VerticalPassAvx2(rows, weights, taps, n, acc, out);
+    VerticalRows(rows, weights, taps, n, acc, out);
+}
+
+template <int kTaps>
+__attribute__((target("avx2"))) void HorizontalPixelsAvx2(const std::uint16_t* row, const int* first,
+                                                          const std::uint16_t* weights, int taps, int count,
+                                                          std::uint8_t* out) {
+    HorizontalPixels<kTaps>(row, first, weights, taps, count, out);
+}
+
+template <int kTaps>
+void HorizontalPassFor(const std::uint16_t* row, const Taps& t, int count, std::uint8_t* out) {
+    if (HasAvx2()) return HorizontalPixelsAvx2<kTaps>(row, t.first.data(), t.weights.data(), t.taps, count, out);
+    HorizontalPixels<kTaps>(row, t.first.data(), t.weights.data(), t.taps, count, out);
 }
 
 void HorizontalPass(const std::uint16_t* row, const Taps& t, int count, std::uint8_t* out) {
     switch (t.taps) {
-    case 2: return HorizontalPass2(row, t.first.data(), t.weights.data(), count, out);
-    case 3: return HorizontalPass3(row, t.first.data(), t.weights.data(), count, out);
-    default: return HorizontalPixels<0>(row, t.first.data(), t.weights.data(), t.taps, count, out);
+    case 2: return HorizontalPassFor<2>(row, t, count, out);
+    case 3: return HorizontalPassFor<3>(row, t, count, out);
+    default: return HorizontalPassFor<0>(row, t, count, out);
     }
 }
 

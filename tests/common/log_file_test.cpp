@@ -232,9 +232,9 @@ TEST_P(LogFileLockWait, LineDroppedWhenLockHeldFor300Ms) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LogFileLockWait,
-                         testing::Values(LockCase{"ReleasedAt1", 1, true},
-                                         LockCase{"ReleasedAt300", 300, true},
-                                         LockCase{"ReleasedAt301", 301, false}, LockCase{"NeverReleased", 100000, false}),
+                         testing::Values(LockCase{"ReleasedAt1", 1, true}, LockCase{"ReleasedAt300", 300, true},
+                                         LockCase{"ReleasedAt301", 301, false},
+                                         LockCase{"NeverReleased", 100000, false}),
                          [](const testing::TestParamInfo<LockCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -123,6 +123,11 @@ void LoopbackHttpServer::WaitForHeld(size_t count) const {
     changed_.wait(lock, [&] { return held_ >= count || stopping_; });
 }
 
+void LoopbackHttpServer::WaitForStalls(size_t count) const {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return stalled_ >= count || stopping_; });
+}
+
 void LoopbackHttpServer::AcceptLoop() {
     for (;;) {
         pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakeFd_[0], POLLIN, 0}};
@@ -154,6 +159,7 @@ bool LoopbackHttpServer::Send(int fd, const void* data, size_t size) {
 bool LoopbackHttpServer::Hold(bool gate) {
     std::unique_lock lock(mutex_);
     ++held_;
+    if (!gate) ++stalled_;
     changed_.notify_all();
     changed_.wait(lock, [&] { return stopping_ || (gate ? permits_ > 0 : stallReleased_); });
     --held_;
@@ -194,17 +200,28 @@ void LoopbackHttpServer::Answer(int fd) {
         }
     }
 
-    Faults faults;
     std::shared_ptr<const std::vector<uint8_t>> file;
     const std::string path = request.target.substr(0, request.target.find('?'));
+    bool gated = false;
     {
         std::lock_guard lock(mutex_);
         log_.push_back(request);
-        faults = faults_;
+        gated = faults_.gated;
         auto found = files_.find(path);
         if (found != files_.end()) file = found->second;
     }
     changed_.notify_all();
+    // The answer follows the faults in force once the gate opens, so a test
+    // can change how a held request is answered.
+    if (gated && !Hold(true)) {
+        Close(fd);
+        return;
+    }
+    Faults faults;
+    {
+        std::lock_guard lock(mutex_);
+        faults = faults_;
+    }
 
     std::string reply;
     bool withBody = false;
@@ -228,8 +245,10 @@ void LoopbackHttpServer::Answer(int fd) {
         uint64_t last = 0;
         const uint64_t size = file->size();
         if (!request.range.empty() && !faults.ignoreRange && ParseRange(request.range, first, last)) {
-            const int64_t shifted = static_cast<int64_t>(first) + faults.rangeStartShift;
-            first = shifted < 0 ? 0 : static_cast<uint64_t>(shifted);
+            // A shifted answer covers as many bytes as asked, from elsewhere.
+            const int64_t shift = std::max(faults.rangeStartShift, -static_cast<int64_t>(first));
+            first += shift;
+            last += shift;
             if (first >= size) {
                 reply = "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */" + std::to_string(size) +
                         "\r\nContent-Length: 0\r\n";
@@ -258,8 +277,7 @@ void LoopbackHttpServer::Answer(int fd) {
 
     const uint8_t* body = withBody ? file->data() : nullptr;
     bool go = true;
-    if (faults.gated) go = Hold(true);
-    if (go && faults.stallAfter < 0) go = Send(fd, reply.data(), reply.size());
+    if (faults.stallAfter < 0) go = Send(fd, reply.data(), reply.size());
     if (go && faults.stallAfter >= 0) {
         // The headers go out first, then stallAfter body bytes, then nothing.
         go = Send(fd, reply.data(), reply.size());
@@ -280,12 +298,14 @@ void LoopbackHttpServer::Answer(int fd) {
         }
         Send(fd, body + from, cut ? static_cast<size_t>(faults.closeAfter) : count);
     }
-    {
-        std::lock_guard lock(mutex_);
-        openFds_.erase(std::remove(openFds_.begin(), openFds_.end(), fd), openFds_.end());
-        shutdown(fd, SHUT_RDWR);
-        close(fd);
-    }
+    Close(fd);
+}
+
+void LoopbackHttpServer::Close(int fd) {
+    std::lock_guard lock(mutex_);
+    openFds_.erase(std::remove(openFds_.begin(), openFds_.end(), fd), openFds_.end());
+    shutdown(fd, SHUT_RDWR);
+    close(fd);
 }
 
 }  // namespace testsupport

@@ -63,12 +63,15 @@ public:
     std::vector<HttpRequestLine> WaitForRequests(size_t count) const;
     // Blocks until `count` answers stand held by a stall or the gate.
     void WaitForHeld(size_t count) const;
+    // Blocks until `count` answers have stalled in all.
+    void WaitForStalls(size_t count) const;
 
 private:
     void AcceptLoop();
     void Answer(int fd);
     bool Hold(bool gate);  // false when the server is stopping
     bool Send(int fd, const void* data, size_t size);
+    void Close(int fd);
 
     int listenFd_ = -1;
     int wakeFd_[2] = {-1, -1};
@@ -81,6 +84,7 @@ private:
     bool stallReleased_ = false;
     size_t permits_ = 0;
     size_t held_ = 0;
+    size_t stalled_ = 0;
     int closedEarly_ = 0;
     Faults faults_;
     std::map<std::string, std::shared_ptr<const std::vector<uint8_t>>> files_;

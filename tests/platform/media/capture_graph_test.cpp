@@ -191,7 +191,9 @@ TEST_F(GraphTest, ControlFromManyThreads) {
     for (std::thread& thread : threads) thread.join();
     graph->Stop();
     EXPECT_EQ(graph->State(), GraphState::Stopped);
-    if (std::filesystem::exists(folder_ / "camera.wmv")) EXPECT_TRUE(IsAsfFile(folder_ / "camera.wmv"));
+    if (std::filesystem::exists(folder_ / "camera.wmv")) {
+        EXPECT_TRUE(IsAsfFile(folder_ / "camera.wmv"));
+    }
 }
 
 }  // namespace

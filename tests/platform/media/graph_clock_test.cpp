@@ -18,6 +18,9 @@ struct ClockStep {
     bool expectedRunning;
 };
 
+ClockStep Do(Op op, uint32_t tick) { return ClockStep{op, tick, 0, false}; }
+ClockStep Read(uint32_t tick, int64_t ms, bool running) { return ClockStep{Op::Read, tick, ms, running}; }
+
 struct ClockCase {
     const char* name;
     std::vector<ClockStep> steps;
@@ -46,27 +49,27 @@ TEST_P(GraphClockTable, StreamTimeLeavesOutPausedSpans) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, GraphClockTable,
     ::testing::Values(
-        ClockCase{"Running", {{Op::StartRunning, 1000}, {Op::Read, 1000, 0, true}, {Op::Read, 3500, 2500, true}}},
+        ClockCase{"Running", {Do(Op::StartRunning, 1000), Read(1000, 0, true), Read(3500, 2500, true)}},
         ClockCase{"PauseFreezesResumeContinues",
-                  {{Op::StartRunning, 0},
-                   {Op::Pause, 2000},
-                   {Op::Read, 2900, 2000, false},
-                   {Op::Resume, 3000},
-                   {Op::Read, 4000, 3000, true}}},
+                  {Do(Op::StartRunning, 0),
+                   Do(Op::Pause, 2000),
+                   Read(2900, 2000, false),
+                   Do(Op::Resume, 3000),
+                   Read(4000, 3000, true)}},
         ClockCase{"SecondPauseAndResumeAreNoOps",
-                  {{Op::StartRunning, 0},
-                   {Op::Pause, 1000},
-                   {Op::Pause, 5000},
-                   {Op::Resume, 6000},
-                   {Op::Resume, 9000},
-                   {Op::Read, 7000, 2000, true}}},
+                  {Do(Op::StartRunning, 0),
+                   Do(Op::Pause, 1000),
+                   Do(Op::Pause, 5000),
+                   Do(Op::Resume, 6000),
+                   Do(Op::Resume, 9000),
+                   Read(7000, 2000, true)}},
         ClockCase{"StartedPausedCountsFromResume",
-                  {{Op::StartPaused, 100}, {Op::Read, 900, 0, false}, {Op::Resume, 1000}, {Op::Read, 1250, 250, true}}},
+                  {Do(Op::StartPaused, 100), Read(900, 0, false), Do(Op::Resume, 1000), Read(1250, 250, true)}},
         ClockCase{"TickWraps",
-                  {{Op::StartRunning, 0xFFFFFF00u}, {Op::Read, 0x100, 0x200, true}}},
+                  {Do(Op::StartRunning, 0xFFFFFF00u), Read(0x100, 0x200, true)}},
         ClockCase{"RestartBeginsAtZero",
-                  {{Op::StartRunning, 0}, {Op::Read, 5000, 5000, true}, {Op::StartRunning, 6000},
-                   {Op::Read, 6100, 100, true}}}),
+                  {Do(Op::StartRunning, 0), Read(5000, 5000, true), Do(Op::StartRunning, 6000),
+                   Read(6100, 100, true)}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GraphClock, EveryPauseAndResumeStartsANewEpoch) {

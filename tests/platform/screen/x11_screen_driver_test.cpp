@@ -2,7 +2,7 @@
 
 #include "platform/base/debug_output.h"
 #include "platform/screen/x11_screen_backend.h"
-#include "tests/platform/screen/private_x_server.h"
+#include "tests/support/private_x_server.h"
 #include "tests/platform/screen/x_painter.h"
 
 #include <gtest/gtest.h>
@@ -142,9 +142,8 @@ TEST_F(X11ScreenDriverTest, LostServerIsAnErrorAndTheProcessGoesOn) {
     server_.Kill();
     EXPECT_EQ(driver->GrabChanged(&rect_, out_.data()), platform::kScreenGrabError);
     EXPECT_EQ(driver->GrabFull(&rect_, out_.data()), platform::kScreenGrabError);
-    int32_t width = 0, height = 0;
-    EXPECT_FALSE(driver->Open(&width, &height));
-    EXPECT_EQ(driver->GrabChanged(&rect_, out_.data()), platform::kScreenGrabError);
+    // Reopening is not tried: another test's server may already have the
+    // display number.
 }
 
 TEST_F(X11ScreenDriverTest, WithoutDamageEveryChangedGrabReadsTheWholeScreen) {

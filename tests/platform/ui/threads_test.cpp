@@ -115,7 +115,9 @@ TEST(CrossThread, DestroyHandlerJoinsAThreadDrawingIntoTheWindow) {
     // The owner resizes while the other thread draws.
     for (int i = 0; i < 50; ++i) {
         ui::SetWindowPos(control, ui::Rect::FromSize(0, 0, 100 + (i * 37) % 500, 80 + (i * 53) % 400), ui::SWP_NOZORDER);
-        Pump();
+        // A few messages only: the other thread posts without pause.
+        ui::Message m;
+        for (int k = 0; k < 20 && ui::PeekMessage(m); ++k) ui::DispatchMessage(m);
     }
     EXPECT_TRUE(ui::DestroyWindow(control));
     EXPECT_FALSE(playback.joinable());

@@ -365,3 +365,16 @@ TEST_F(WindowTest, SendMessageCallsTheProcedureAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RegisteredMessages, SameNameSameNumberInTheSystemsRange) {
+    const std::uint32_t taskbar = platform::ui::RegisterWindowMessage("TaskbarCreated");
+    EXPECT_GE(taskbar, 0xC000u);
+    EXPECT_LE(taskbar, 0xFFFFu);
+    EXPECT_EQ(platform::ui::RegisterWindowMessage("TaskbarCreated"), taskbar);
+    EXPECT_NE(platform::ui::RegisterWindowMessage("Other"), taskbar);
+    EXPECT_EQ(platform::ui::RegisterWindowMessage(""), 0u);
+}
+
+}  // namespace

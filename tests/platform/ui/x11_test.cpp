@@ -1,6 +1,8 @@
 // The X11 back end under Xvfb, seen from outside: the demo program draws,
 // and this test reads the X server's pixels, synthesizes input with XTest
-// and checks the full-screen pop-up. Needs DISPLAY (label x11).
+// and checks the full-screen pop-up. Each test starts an Xvfb server of its
+// own, so that tests running at the same time on the shared display neither
+// disturb these nor are covered by the full-screen pop-up (label x11).
 // gtest first: Xlib defines macros (None, Bool) that its headers would trip on.
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -24,10 +27,49 @@ extern char** environ;
 
 namespace {
 
-// The demo program with its standard output read line by line.
+// A private Xvfb server on a free display number.
+class Server {
+public:
+    Server() {
+        int fds[2];
+        EXPECT_EQ(pipe(fds), 0);
+        const std::string fd = std::to_string(fds[1]);
+        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+                              nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        EXPECT_EQ(posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        // The server writes its display number once it accepts clients.
+        char number[32] = {};
+        ssize_t got = 0;
+        for (ssize_t n; (n = read(fds[0], number + got, sizeof number - 1 - got)) > 0;) {
+            got += n;
+            if (std::memchr(number, '\n', got) != nullptr) break;
+        }
+        close(fds[0]);
+        name_ = ":" + std::string(number, std::strcspn(number, "\n"));
+    }
+    ~Server() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& Name() const { return name_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+// The demo program on the given display, its standard output read line by
+// line.
 class Demo {
 public:
-    explicit Demo(const std::vector<std::string>& args) {
+    Demo(const std::string& display, const std::vector<std::string>& args) {
         const char* binDir = std::getenv("KVD_BIN_DIR");
         const std::string program = std::string(binDir ? binDir : ".") + "/ui_demo";
         int fds[2];
@@ -39,7 +81,14 @@ public:
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        EXPECT_EQ(posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+        std::vector<std::string> env{"DISPLAY=" + display};
+        for (char** e = environ; *e != nullptr; ++e) {
+            if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "KVD_UI=", 7) != 0) env.emplace_back(*e);
+        }
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        EXPECT_EQ(posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
         out_ = fdopen(fds[0], "r");
@@ -74,8 +123,9 @@ private:
 class X11 : public testing::Test {
 protected:
     void SetUp() override {
-        display_ = XOpenDisplay(nullptr);
-        ASSERT_NE(display_, nullptr) << "these tests need an X display (xvfb-run)";
+        ASSERT_NE(server_.Name(), ":") << "Xvfb did not start";
+        display_ = XOpenDisplay(server_.Name().c_str());
+        ASSERT_NE(display_, nullptr) << "cannot open " << server_.Name();
         root_ = DefaultRootWindow(display_);
     }
     void TearDown() override {
@@ -119,12 +169,13 @@ protected:
         XFlush(display_);
     }
 
+    Server server_;
     Display* display_ = nullptr;
     Window root_ = 0;
 };
 
 TEST_F(X11, AWindowShowsTheDrawnPicture) {
-    Demo demo({});
+    Demo demo(server_.Name(), {});
     ASSERT_EQ(demo.Line(), "ready 320 240");
     const Window window = FindDemoWindow();
     ASSERT_NE(window, 0u);
@@ -133,7 +184,6 @@ TEST_F(X11, AWindowShowsTheDrawnPicture) {
     EXPECT_EQ(attributes.width, 320);
     EXPECT_EQ(attributes.height, 240);
     EXPECT_EQ(attributes.map_state, IsViewable);
-    XRaiseWindow(display_, window);
     EXPECT_EQ(PixelAt(window, 80, 60), 0xFF0000u);
     EXPECT_EQ(PixelAt(window, 240, 60), 0x00FF00u);
     EXPECT_EQ(PixelAt(window, 80, 180), 0x0000FFu);
@@ -148,11 +198,10 @@ TEST_F(X11, AWindowShowsTheDrawnPicture) {
 TEST_F(X11, ASynthesizedClickAndKeyReachTheHandler) {
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
     ASSERT_TRUE(XTestQueryExtension(display_, &eventBase, &errorBase, &major, &minor));
-    Demo demo({});
+    Demo demo(server_.Name(), {});
     ASSERT_EQ(demo.Line(), "ready 320 240");
     const Window window = FindDemoWindow();
     ASSERT_NE(window, 0u);
-    XRaiseWindow(display_, window);
     int rootX = 0, rootY = 0;
     Window child = 0;
     XTranslateCoordinates(display_, window, root_, 100, 50, &rootX, &rootY, &child);
@@ -161,7 +210,6 @@ TEST_F(X11, ASynthesizedClickAndKeyReachTheHandler) {
     XTestFakeButtonEvent(display_, 1, False, CurrentTime);
     XFlush(display_);
     EXPECT_EQ(demo.Line(), "click 100 50");
-    XSetInputFocus(display_, window, RevertToParent, CurrentTime);
     const KeyCode escape = XKeysymToKeycode(display_, XK_Escape);
     XTestFakeKeyEvent(display_, escape, True, CurrentTime);
     XTestFakeKeyEvent(display_, escape, False, CurrentTime);
@@ -172,7 +220,7 @@ TEST_F(X11, ASynthesizedClickAndKeyReachTheHandler) {
 }
 
 TEST_F(X11, AFullScreenPopupCoversTheScreen) {
-    Demo demo({"--fullscreen"});
+    Demo demo(server_.Name(), {"--fullscreen"});
     const int width = DisplayWidth(display_, DefaultScreen(display_));
     const int height = DisplayHeight(display_, DefaultScreen(display_));
     ASSERT_EQ(demo.Line(), "ready " + std::to_string(width) + " " + std::to_string(height));
@@ -185,7 +233,6 @@ TEST_F(X11, AFullScreenPopupCoversTheScreen) {
     EXPECT_EQ(attributes.width, width);
     EXPECT_EQ(attributes.height, height);
     EXPECT_FALSE(attributes.override_redirect);  // not top-most
-    XRaiseWindow(display_, window);
     XSync(display_, False);
     for (auto [x, y] : {std::pair{0, 0}, {width - 1, 0}, {0, height - 1}, {width - 1, height - 1}, {width / 2, height / 2}}) {
         EXPECT_EQ(PixelAt(root_, x, y), 0x00FF00u) << x << "," << y;

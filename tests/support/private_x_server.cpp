@@ -1,4 +1,4 @@
-#include "tests/platform/screen/private_x_server.h"
+#include "tests/support/private_x_server.h"
 
 #include <signal.h>
 #include <spawn.h>
