@@ -44,18 +44,20 @@ const std::string& Display() {
     return server.DisplayName();
 }
 
-// Opens the display and the driver; marks the benchmark skipped without them.
-bool Open(benchmark::State& state, Setup& s) {
+// Opens the display and the driver; marks the benchmark skipped without them
+// (or when the driver lacks what `options` ask for).
+bool Open(benchmark::State& state, Setup& s, platform::X11ScreenDriver::Options options = {}) {
     try {
         s.x = std::make_unique<bench::XlibScreen>(Display());
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
         return false;
     }
-    s.driver = std::make_unique<platform::X11ScreenDriver>(Display());
+    s.driver = std::make_unique<platform::X11ScreenDriver>(Display(), options);
     int32_t width = 0, height = 0;
-    if (!s.driver->Open(&width, &height) || !s.driver->UsesSharedMemory() || !s.driver->UsesDamage()) {
-        state.SkipWithError("driver without DAMAGE and MIT-SHM");
+    if (!s.driver->Open(&width, &height) || s.driver->UsesSharedMemory() != options.useSharedMemory ||
+        !s.driver->UsesDamage()) {
+        state.SkipWithError("driver without DAMAGE or MIT-SHM");
         return false;
     }
     s.out.resize(static_cast<size_t>(width) * height * 3);
@@ -113,9 +115,10 @@ void BM_XGetImageSmallChange(benchmark::State& state) {
     ReportServer(state, server, before, state.iterations());
 }
 
+// Arg 1: over MIT-SHM; 0: the plain GetImage fallback.
 void BM_DriverFullGrab(benchmark::State& state) {
     Setup s;
-    if (!Open(state, s)) return;
+    if (!Open(state, s, {.useSharedMemory = state.range(0) == 1})) return;
     platform::ScreenRect rect;
     const pid_t server = s.x->ServerPid();
     const uint64_t before = bench::ProcessCpuMicros(server);
@@ -229,7 +232,7 @@ void BM_FfmpegX11grabPaced(benchmark::State& state) {
 
 BENCHMARK(BM_DriverSmallChange)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_XGetImageSmallChange)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DriverFullGrab)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_DriverFullGrab)->ArgName("shm")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_XGetImageFull)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_DriverPaced)->ArgName("typing")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FfmpegX11grabPaced)->ArgName("typing")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);

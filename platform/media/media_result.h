@@ -10,7 +10,6 @@ namespace platform {
 using MediaResult = int32_t;
 
 constexpr MediaResult kMediaOk = 0;
-constexpr MediaResult kMediaFalse = 1;  // succeeded, nothing done
 constexpr MediaResult kMediaFail = static_cast<int32_t>(0x80004005u);
 constexpr MediaResult kMediaPointer = static_cast<int32_t>(0x80004003u);
 constexpr MediaResult kMediaOutOfMemory = static_cast<int32_t>(0x8007000Eu);

@@ -7,7 +7,7 @@
 //   video: "Windows Media Video 8" (FourCC WMV2, FFmpeg wmv2) and
 //          "Windows Media Video 7" (FourCC WMV1, FFmpeg wmv1).
 // The audio formats carry nominal bit rates, as the original codec listed
-// them, so that the recorder's format matching behaves as specified. FFmpeg's
+// them, so that the recorder's format matching keeps its results. FFmpeg's
 // WMA encoder refuses rates under 24,000 bits a second; streams below that
 // are encoded at 24,000 (see media_encoders.cpp).
 

@@ -6,7 +6,7 @@
 // and system profiles (WmProfileManager).
 //
 // Field names follow the original platform's records so that the recorder's
-// matching rules read as they are specified. Nothing here is written to a
+// matching rules keep their original form. Nothing here is written to a
 // file as it is: the ASF file's headers are FFmpeg's.
 
 #include <cstdint>

@@ -111,7 +111,9 @@ TEST_P(DeviceSelection, BindsByPositionAndReplacesTheFlags) {
     EXPECT_EQ(camera.graph->Source(MediaKind::Video) != nullptr, camera.videoSource.has_value());
     EXPECT_EQ(camera.graph->Source(MediaKind::Audio) != nullptr, camera.audioSource.has_value());
     // The microphone's name goes to the debug output.
-    if (*c.microphone) EXPECT_TRUE(debug.Contains(c.microphone));
+    if (*c.microphone) {
+        EXPECT_TRUE(debug.Contains(c.microphone));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -167,7 +169,9 @@ TEST_P(BuildGraph, ProfileAndConnectionsByMode) {
     ASSERT_NE(camera.writer, nullptr);
     EXPECT_EQ(camera.writer->FileName(), recorder::CameraFileName(settings_.cameraBasePath, c.entry.deviceIndex));
     EXPECT_EQ(camera.writer->Profile() ? camera.writer->Profile()->name : "", c.profileName);
-    if (camera.writer->Profile()) EXPECT_EQ(camera.writer->Profile()->id, c.profileId);
+    if (camera.writer->Profile()) {
+        EXPECT_EQ(camera.writer->Profile()->id, c.profileId);
+    }
     EXPECT_EQ(camera.graph->IsConnected(MediaKind::Video), c.videoConnected);
     EXPECT_EQ(camera.graph->IsConnected(MediaKind::Audio), c.audioConnected);
     if (const platform::WmProfile* profile = camera.writer->Profile() ? &*camera.writer->Profile() : nullptr) {
