@@ -13,8 +13,9 @@
 #include <cerrno>
 #include <system_error>
 
-#include "capserver/wire.h"
+#include "common/client_command.h"
 #include "common/log_file.h"
+#include "common/server_message.h"
 
 namespace capserver {
 namespace {
@@ -330,34 +331,34 @@ void DataServer::ConnectionThread(Connection* connection) {
     last.reset();
 }
 
-void DataServer::HandleCommand(Client& client, uint8_t command, bool& registered) {
-    switch (command) {
-    case wire::kRegister: {
+void DataServer::HandleCommand(Client& client, uint8_t byte, bool& registered) {
+    const auto command = common::ToClientCommand(byte);
+    if (!command) return;  // ignored; the connection stays open
+    switch (*command) {
+    case common::ClientCommand::Register: {
         // The answer goes out before the broadcast, and before this thread
         // reads the client's next command.
-        const uint8_t ack = wire::kAck;
+        const uint8_t ack = static_cast<uint8_t>(common::ServerMessage::Ack);
         if (!client.Send({&ack, 1})) return;
         if (registered) return;  // answered again; the client has its entries
         registered = true;
         BroadcastLocked(common::MSG_CLIENT_JOIN, client);
         return;
     }
-    case wire::kStop:
+    case common::ClientCommand::Stop:
         if (registered) BroadcastLocked(common::MSG_CLIENT_STOP, client);
         return;
-    case wire::kPauseToggle:
+    case common::ClientCommand::PauseToggle:
         if (registered) BroadcastLocked(common::MSG_CLIENT_PAUSE, client);
         return;
-    case wire::kStart:
+    case common::ClientCommand::Start:
         if (registered) BroadcastLocked(common::MSG_CLIENT_START, client);
         return;
-    case wire::kKeepAlive: {
-        const uint8_t answer = wire::kKeepAliveAnswer;
+    case common::ClientCommand::KeepAlive: {
+        const uint8_t answer = static_cast<uint8_t>(common::ServerMessage::KeepAliveAnswer);
         client.Send({&answer, 1});
         return;
     }
-    default:
-        return;
     }
 }
 

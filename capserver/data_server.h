@@ -88,7 +88,7 @@ private:
 
     void AcceptThread(int listenFd);
     void ConnectionThread(Connection* connection);
-    void HandleCommand(Client& client, uint8_t command, bool& registered);
+    void HandleCommand(Client& client, uint8_t byte, bool& registered);
     void BroadcastLocked(int kind, Client& client);
     // Starts serving an accepted socket; false (socket closed) when the
     // thread cannot be made.

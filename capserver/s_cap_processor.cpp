@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <system_error>
 
-#include "capserver/wire.h"
 #include "common/ijl_jpeg_lib.h"
 #include "common/log_file.h"
 #include "common/pausable_clock.h"
 #include "common/scr_cap.h"
+#include "common/server_message.h"
 #include "common/tag_index.h"
 #include "platform/base/debug_output.h"
 #include "platform/base/text_error.h"
@@ -169,8 +169,8 @@ void SCapProcessor::SendFrame(const common::Rect& rect, const uint8_t* jpeg, siz
     record.size = static_cast<uint32_t>(size);
     record.rect = rect;
     record.offset = 0;
-    uint8_t head[1 + common::index_record::kSize];
-    head[0] = wire::kScreenFrame;
+    uint8_t head[common::frame_stream::kScreenFrameHeaderSize];
+    head[0] = static_cast<uint8_t>(common::ServerMessage::ScreenFrame);
     for (const auto& entry : clients) {
         if (entry->client->IsDropped()) continue;  // its entry is on its way out
         if (entry->awaitingFullFrame.load()) {

@@ -8,6 +8,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -27,29 +28,30 @@ struct Glyph {
     std::vector<std::uint8_t> coverage;
 };
 
+struct PatternFree {
+    void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
+};
+struct ConfigFree {
+    void operator()(FcConfig* config) const { FcConfigDestroy(config); }
+};
+using PatternPtr = std::unique_ptr<FcPattern, PatternFree>;
+using ConfigPtr = std::unique_ptr<FcConfig, ConfigFree>;
+
 // The font file fontconfig chooses for Chinese sans-serif text.
 std::string FindFontFile(int& index) {
-    std::string path;
-    FcConfig* config = FcInitLoadConfigAndFonts();
-    if (config == nullptr) return path;
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("WenQuanYi Micro Hei,sans-serif:lang=zh-cn"));
-    if (pattern != nullptr) {
-        FcConfigSubstitute(config, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
-        FcResult result = FcResultNoMatch;
-        FcPattern* match = FcFontMatch(config, pattern, &result);
-        if (match != nullptr) {
-            FcChar8* file = nullptr;
-            if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file != nullptr) {
-                path = reinterpret_cast<const char*>(file);
-            }
-            if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
-            FcPatternDestroy(match);
-        }
-        FcPatternDestroy(pattern);
-    }
-    FcConfigDestroy(config);
-    return path;
+    const ConfigPtr config(FcInitLoadConfigAndFonts());
+    if (!config) return {};
+    const PatternPtr pattern(FcNameParse(reinterpret_cast<const FcChar8*>("WenQuanYi Micro Hei,sans-serif:lang=zh-cn")));
+    if (!pattern) return {};
+    FcConfigSubstitute(config.get(), pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+    FcResult result = FcResultNoMatch;
+    const PatternPtr match(FcFontMatch(config.get(), pattern.get(), &result));
+    if (!match) return {};
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch || file == nullptr) return {};
+    if (FcPatternGetInteger(match.get(), FC_INDEX, 0, &index) != FcResultMatch) index = 0;
+    return reinterpret_cast<const char*>(file);
 }
 
 std::u32string ToCodePoints(std::string_view utf8) {

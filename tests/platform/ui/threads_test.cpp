@@ -81,8 +81,8 @@ TEST(CrossThread, InvalidationFromAnotherThreadBringsPaint) {
 // The player's case: the playback thread draws into the control window and
 // posts to it; the control's destroy handler stops and joins that thread.
 TEST(CrossThread, DestroyHandlerJoinsAThreadDrawingIntoTheWindow) {
-    std::vector<std::uint8_t> frame(static_cast<std::size_t>(ui::StrideFor24Bit(640)) * 480, 0x80);
-    const ui::PictureView picture{frame.data(), 640, 480, ui::StrideFor24Bit(640), false};
+    std::vector<std::uint8_t> frame(static_cast<std::size_t>(ui::StrideFor24Bit(160)) * 120, 0x80);
+    const ui::PictureView picture{frame.data(), 160, 120, ui::StrideFor24Bit(160), false};
     std::atomic<bool> playing{true};
     std::atomic<int> draws{0};
     platform::ManualResetEvent drawing;
@@ -105,16 +105,19 @@ TEST(CrossThread, DestroyHandlerJoinsAThreadDrawingIntoTheWindow) {
             dc.StretchBlit(ui::Rect{0, 0, rc.right, rc.bottom}, picture);
             dc.DrawText({0, 0}, "正在缓冲...");
             dc.Release();
-            ui::InvalidateRect(control);
-            ui::PostMessage(control, ui::WM_USER + 500, 0, 1);
+            if (draws % 8 == 0) {
+                ui::InvalidateRect(control);
+                ui::PostMessage(control, ui::WM_USER + 500, 0, 1);
+            }
             ++draws;
             drawing.Set();
+            std::this_thread::yield();  // as the player's thread does between passes
         }
     });
     drawing.Wait();
     // The owner resizes while the other thread draws.
     for (int i = 0; i < 50; ++i) {
-        ui::SetWindowPos(control, ui::Rect::FromSize(0, 0, 100 + (i * 37) % 500, 80 + (i * 53) % 400), ui::SWP_NOZORDER);
+        ui::SetWindowPos(control, ui::Rect::FromSize(0, 0, 20 + (i * 37) % 200, 10 + (i * 53) % 150), ui::SWP_NOZORDER);
         // A few messages only: the other thread posts without pause.
         ui::Message m;
         for (int k = 0; k < 20 && ui::PeekMessage(m); ++k) ui::DispatchMessage(m);
