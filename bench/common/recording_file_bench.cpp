@@ -24,14 +24,26 @@ using common::RecordingFile;
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 // A folder for the benchmark's files, under $TMPDIR, removed at exit.
-const std::filesystem::path& Folder() {
-    static const std::filesystem::path folder = [] {
+class BenchFolder {
+public:
+    BenchFolder() {
         std::string pattern = (std::filesystem::temp_directory_path() / "kvdbench-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        std::atexit([] { std::filesystem::remove_all(Folder()); });
-        return std::filesystem::path(pattern);
-    }();
-    return folder;
+        path_ = pattern;
+    }
+    ~BenchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+const std::filesystem::path& Folder() {
+    static const BenchFolder folder;
+    return folder.path();
 }
 
 // The reference: plain sequential write() to a file of its own.
