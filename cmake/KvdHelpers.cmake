@@ -85,3 +85,27 @@ function(kvd_add_fuzz name)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT KVD_UI=headless)
   endif()
 endfunction()
+
+# kvd_add_version_block(target [FILE_VERSION text] [LANGUAGE digits])
+# Gives a program its version block (platform/version/version_block.h) in
+# the ELF section ".kvd_version": one string table, of language 080403A8
+# unless LANGUAGE names another, holding FileVersion (the project's version
+# unless FILE_VERSION gives the text). Sibling programs compare these texts.
+function(kvd_add_version_block target)
+  cmake_parse_arguments(V "" "FILE_VERSION;LANGUAGE" "" ${ARGN})
+  if(NOT DEFINED V_FILE_VERSION)
+    set(V_FILE_VERSION "${PROJECT_VERSION}")
+  endif()
+  if(NOT V_LANGUAGE)
+    set(V_LANGUAGE 080403A8)
+  endif()
+  string(REPLACE "\\" "\\\\" KVD_VERSION_TEXT "${V_FILE_VERSION}")
+  string(REPLACE "\"" "\\\"" KVD_VERSION_TEXT "${KVD_VERSION_TEXT}")
+  set(KVD_VERSION_LANGUAGE "${V_LANGUAGE}")
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/${target}_version_block.cpp)
+  file(CONFIGURE OUTPUT ${source}
+    CONTENT "#include \"platform/version/version_section.h\"\n\nKVD_VERSION_BLOCK(\"@KVD_VERSION_LANGUAGE@\", \"@KVD_VERSION_TEXT@\");\n"
+    @ONLY)
+  target_sources(${target} PRIVATE ${source})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+endfunction()

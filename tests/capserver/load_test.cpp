@@ -41,7 +41,7 @@ constexpr int32_t kWidth = 1920;
 constexpr int32_t kHeight = 1080;
 constexpr int32_t kBlockW = 400;
 constexpr int32_t kBlockH = 225;
-constexpr uint64_t kMeasuredFrames = 30;  // about three seconds at 10 frames a second
+constexpr uint64_t kMeasuredFrames = 50;  // about five seconds at 10 frames a second
 
 // The CPU time (ns) of the server's threads, which are all named "orv-...".
 uint64_t ServerCpuNs() {
@@ -333,6 +333,16 @@ protected:
         for (auto& client : clients) client->Send(0x05);
         Readers readers(clients);
         EXPECT_TRUE(readers.WaitForFrames(3));  // every client is past its first full frame
+        // The full frames that the clients' Starts forced are still on their
+        // way; the window begins once every client has caught up.
+        for (int tries = 0; tries < 10; ++tries) {
+            const uint64_t g = animated_->Count();
+            EXPECT_TRUE(animated_->WaitForCount(g + 1));
+            const Rect rect = animated_->At(g).rect;
+            if (rect == Rect{0, 0, kWidth, kHeight}) continue;
+            EXPECT_TRUE(readers.WaitForRect(rect));
+            break;
+        }
         if (stallOne) readers.Stall(0);
         const auto stallStart = Clock::now();
 
