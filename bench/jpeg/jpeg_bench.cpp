@@ -98,7 +98,6 @@ void BM_Decode(benchmark::State& state) {
         jpeg.resize(encoder.Encode(rect, pixels.data(), jpeg.data(), jpeg.size(), false));
     }
     std::vector<uint8_t> out(static_cast<size_t>(width) * height * 3);
-    std::vector<uint8_t> directOut(out.size());
     tjhandle handle = tjInitDecompress();
 
     SideBySide(
@@ -107,7 +106,7 @@ void BM_Decode(benchmark::State& state) {
             if (codec.Decode(rect, out.data(), out.size(), jpeg.data(), jpeg.size()) != 0) state.SkipWithError("decode");
         },
         [&] {
-            if (tjDecompress2(handle, jpeg.data(), jpeg.size(), directOut.data(), width, 0, height, TJPF_BGR,
+            if (tjDecompress2(handle, jpeg.data(), jpeg.size(), out.data(), width, 0, height, TJPF_BGR,
                               kDecodeFlags) != 0) {
                 state.SkipWithError("tjDecompress2");
             }

@@ -30,7 +30,7 @@ extern char** environ;
 namespace {
 
 constexpr int kPacedFps = 25;
-constexpr int kPacedFrames = 100;
+constexpr int kPacedFrames = 250;
 
 struct Setup {
     std::unique_ptr<bench::XlibScreen> x;

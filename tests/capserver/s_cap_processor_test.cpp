@@ -34,7 +34,7 @@ Message NextMessage(LoopbackClient& client) {
     return messages.empty() ? Message{} : std::move(messages[0]);
 }
 
-TEST_F(ScreenServerTest, PartFrameExampleByteForByteOnTheWire) {
+TEST_F(ScreenServerTest, DocumentedFrameExampleByteForByteOnTheWire) {
     std::atomic<int> jpegSize{1000};
     StartServer(WithEncoder(jpegSize));
     auto client = Register();

@@ -1,0 +1,185 @@
+#include "recorder/control_loop.h"
+
+#include "platform/base/text_error.h"
+#include "platform/ui/message_box.h"
+#include "recorder/recorder_messages.h"
+
+#include <sys/time.h>
+
+#include <cstdio>
+#include <ctime>
+
+namespace recorder {
+
+common::ScrCapConfig CaptureConfigFor(const CaptureSettings& settings) {
+    common::ScrCapConfig config;
+    const bool card = settings.DkFromVGA;
+    config.direct = card ? true : settings.isfullscreen;
+    config.fps = settings.framecount;
+    config.top = card ? 0 : settings.lefttopY;
+    config.left = card ? 0 : settings.lefttopX;
+    config.quality = settings.kbps;
+    config.width = settings.areawidth;
+    config.height = settings.areaheight;
+    config.fullThresholdPercent = settings.changeRatio;
+    config.fullPeriodSeconds = settings.interval;
+    config.useSecondLibrary = false;
+    return config;
+}
+
+std::string FormatStartTime() {
+    timeval now{};
+    gettimeofday(&now, nullptr);
+    std::tm local{};
+    localtime_r(&now.tv_sec, &local);
+    char text[64];
+    std::snprintf(text, sizeof text, "%4d/%02d/%02d %02d:%02d:%02d.%03d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(now.tv_usec / 1000));
+    return text;
+}
+
+void ShowRecorderError(const std::string& text) {
+    platform::ui::MessageBox(platform::ui::Window::None, text, ControlLoop::kCaption, platform::ui::MB_OK);
+}
+
+ControlLoop::ControlLoop(ControlLoopParts parts)
+    : parts_(std::move(parts)), recording_(parts_.settings.screenRecordingPath) {}
+
+ControlLoop::~ControlLoop() {
+    if (worker_) {
+        {
+            std::lock_guard lock(commandMutex_);
+            started_ = false;
+        }
+        worker_->Join();
+    }
+    if (runStarted_) recording_.Finalise();
+}
+
+void ControlLoop::Log(const std::string& line) {
+    if (parts_.log != nullptr) parts_.log->Write("%s", line.c_str());
+}
+
+void ControlLoop::Post(uint32_t message) {
+    if (tray_) tray_->Post(message);
+}
+
+int ControlLoop::Run() {
+    if (parts_.findTray) tray_ = parts_.findTray();
+    if (parts_.versionsMismatch && parts_.versionsMismatch()) {
+        Post(WM_REC_VERSION_MISMATCH);
+        return kExitFailed;
+    }
+    try {
+        if (!parts_.cameras.Setup(parts_.settings)) {
+            Post(WM_REC_FAILED);
+            return kExitFailed;
+        }
+        if (!StartRecording()) {
+            Post(WM_REC_FAILED);
+            return kExitFailed;
+        }
+    } catch (const platform::TextError& error) {
+        ShowRecorderError(error.text());
+        return kExitFailed;
+    }
+
+    for (;;) {
+        uint32_t message = 0;
+        const bool gotMessage = parts_.messages.GetMessage(message);
+        // After a lost server connection the receive thread has finalised
+        // the recording; the next message of any kind ends the loop.
+        if (serverGone_.load()) break;
+        if (!gotMessage) {
+            // A quit request ends the run as the stop message does.
+            StopRecording();
+            break;
+        }
+        if (message == WM_REC_START) {
+            if (!StartRecording()) {
+                Post(WM_REC_FAILED);
+                return kExitFailed;
+            }
+        } else if (message == WM_REC_PAUSE) {
+            PauseRecording();
+        } else if (message == WM_REC_STOP) {
+            StopRecording();
+            break;
+        }
+        // The recorder has no windows: every other message has nobody to go to.
+    }
+
+    parts_.cameras.ReleaseWriters();
+    return 0;
+}
+
+bool ControlLoop::StartRecording() {
+    std::lock_guard lock(commandMutex_);
+    // After a capture failure the graphs are stopped and the recording is
+    // finalised: running them again would begin the camera files anew.
+    if (captureFailed_.load()) return true;
+    if (!runStarted_) {
+        if (!recording_.Create()) return false;
+        runStarted_ = true;
+    }
+    const bool serverMode = parts_.settings.DkFromSvr;
+    if (!serverMode) {
+        started_ = true;
+        parts_.clock.Start();
+    }
+    if (!worker_) {
+        if (serverMode) {
+            Log("capture-server client is not available in this build");
+            return false;
+        }
+        if (!StartWorker()) return false;
+    }
+    parts_.cameras.Run();
+    StampStartTime();
+    return true;
+}
+
+bool ControlLoop::StartWorker() {
+    CaptureSource source = parts_.makeSource(parts_.settings);
+    if (!source.source) return false;
+    source.source->SetConfig(CaptureConfigFor(parts_.settings));
+    CaptureContext context{parts_.clock, started_, parts_.jpeg, recording_, [this] { WorkerFailed(); },
+                           parts_.settings.framecount};
+    worker_ = std::make_unique<CaptureThread>(std::move(context), std::move(source));
+    return true;
+}
+
+void ControlLoop::PauseRecording() {
+    std::lock_guard lock(commandMutex_);
+    if (captureFailed_.load()) return;
+    parts_.cameras.Pause();
+    if (!parts_.settings.DkFromSvr) parts_.clock.PauseToggle();
+}
+
+void ControlLoop::StopRecording() {
+    {
+        std::lock_guard lock(commandMutex_);
+        parts_.cameras.Stop();
+        started_ = false;
+    }
+    // Outside the lock: a failing capture thread takes it before it ends.
+    if (worker_) {
+        worker_->Join();
+        worker_.reset();
+    }
+    parts_.clock.Stop();
+    if (runStarted_) recording_.Finalise();
+}
+
+void ControlLoop::WorkerFailed() {
+    std::lock_guard lock(commandMutex_);
+    captureFailed_ = true;
+    parts_.cameras.Stop();
+    parts_.clock.Stop();
+    recording_.Finalise();
+    Post(WM_REC_FAILED);
+}
+
+void ControlLoop::StampStartTime() { parts_.settings.WriteStartTime(FormatStartTime()); }
+
+}  // namespace recorder

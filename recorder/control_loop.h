@@ -1,0 +1,107 @@
+#pragma once
+// ControlLoop: the recorder's run, from finding the tray controller to the
+// end of the message loop. It checks the suite's versions, sets up the
+// camera recorders, starts recording at once and then obeys the
+// controller's messages: WM_REC_START starts or resumes, WM_REC_PAUSE
+// pauses, WM_REC_STOP stops and ends. A quit request (WM_QUIT, SIGTERM,
+// SIGINT) during the run stops it like WM_REC_STOP, so the recording is
+// always finalised.
+//
+// In local mode the screen comes from a capture source driven by
+// CaptureThread. Server mode (DkFromSvr) needs the capture-server client,
+// which this build does not have yet: its start fails.
+//
+// Threads: everything here runs on the main thread except the capture
+// thread's failure path (WorkerFailed), which takes the command lock, so a
+// start or pause never interleaves with it. The started, failed and
+// server-gone flags are atomic. The recording is finalised exactly once.
+
+#include "common/jpeg_lib.h"
+#include "common/log_file.h"
+#include "common/pausable_clock.h"
+#include "common/scr_cap_config.h"
+#include "recorder/capture_thread.h"
+#include "recorder/recorder_ports.h"
+#include "recorder/screen_recording.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace recorder {
+
+struct ControlLoopParts {
+    CaptureSettings& settings;
+    common::JpegLib& jpeg;           // the encoder of local capture
+    common::PausableClock& clock;    // the recording clock (the program's g_clock)
+    MessageSource& messages;
+    CameraGraphs& cameras;
+    CaptureSourceFactory makeSource;
+    // The controller's window, or null when there is none.
+    std::function<std::unique_ptr<TrayWindow>()> findTray;
+    // True when the suite's programs do not carry the same version.
+    std::function<bool()> versionsMismatch;
+    common::LogFile* log = nullptr;  // optional
+};
+
+class ControlLoop {
+public:
+    // -1 as the process's 8-bit exit status.
+    static constexpr int kExitFailed = 255;
+    static constexpr const char* kCaption = "屏幕录制程序";
+
+    explicit ControlLoop(ControlLoopParts parts);
+    // Ends a run that is still going: the capture thread is told to stop and
+    // joined, and the recording finalised.
+    ~ControlLoop();
+    ControlLoop(const ControlLoop&) = delete;
+    ControlLoop& operator=(const ControlLoop&) = delete;
+
+    // The whole run; 0 after a stop, kExitFailed after a version mismatch, a
+    // failed set-up or start, or a text thrown while setting up (shown in a
+    // message box first).
+    int Run();
+
+    // Start or resume. The first call of the run creates the recording; no
+    // later one opens it again. False when the recording cannot be created
+    // or the source cannot be had. After a capture failure it does nothing.
+    bool StartRecording();
+    // Pause (or toggle the clock back); nothing after a capture failure.
+    void PauseRecording();
+    // Stops the graphs and the capture thread, waits for it, stops the clock
+    // and finalises the recording unless the thread has.
+    void StopRecording();
+
+    bool CaptureFailed() const { return captureFailed_.load(); }
+
+private:
+    void Post(uint32_t message);
+    void WorkerFailed();
+    void StampStartTime();
+    bool StartWorker();
+    void Log(const std::string& line);
+
+    ControlLoopParts parts_;
+    ScreenRecording recording_;
+    std::unique_ptr<TrayWindow> tray_;
+    std::unique_ptr<CaptureThread> worker_;
+    std::mutex commandMutex_;
+    bool runStarted_ = false;  // the recording of this run has been created
+    std::atomic<bool> started_{false};
+    std::atomic<bool> serverGone_{false};
+    std::atomic<bool> captureFailed_{false};
+};
+
+// The configuration a local capture source receives: the screen grabber's
+// from the settings, the card sources' with a fixed direct mode and origin.
+common::ScrCapConfig CaptureConfigFor(const CaptureSettings& settings);
+
+// The local time as "yyyy/mm/dd hh:mm:ss.mmm".
+std::string FormatStartTime();
+
+// Shows `text` in a message box with the recorder's caption.
+void ShowRecorderError(const std::string& text);
+
+}  // namespace recorder

@@ -1,0 +1,36 @@
+#pragma once
+// IpcMessageSource: the recorder's thread queue. Messages come from the
+// tray controller through this process's ipc thread port; SIGTERM and
+// SIGINT arrive as quit requests, so that ending the recorder from outside
+// stops the run and finalises the recording.
+//
+// The constructor blocks SIGTERM and SIGINT in the calling thread, and so in
+// every thread it starts later: build it first thing in main, before any
+// thread exists. The signals then wait for GetMessage (signalfd). Main
+// thread only.
+
+#include "platform/ipc/message_port.h"
+#include "recorder/recorder_ports.h"
+
+#include <memory>
+
+namespace recorder {
+
+class IpcMessageSource : public MessageSource {
+public:
+    // Throws platform::TextError when the port or the signal descriptor
+    // cannot be made.
+    IpcMessageSource();
+    ~IpcMessageSource() override;
+    IpcMessageSource(const IpcMessageSource&) = delete;
+    IpcMessageSource& operator=(const IpcMessageSource&) = delete;
+
+    // False for WM_QUIT, SIGTERM or SIGINT.
+    bool GetMessage(uint32_t& message) override;
+
+private:
+    std::unique_ptr<platform::ipc::MessagePort> port_;
+    int signalFd_ = -1;
+};
+
+}  // namespace recorder

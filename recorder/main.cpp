@@ -1,0 +1,40 @@
+// dramsel: the recorder. Started by the tray controller, it records the
+// screen (and the cameras of its settings) into the save folder until the
+// controller stops it. No command line; the settings lie beside the program.
+
+#include "common/ijl_jpeg_lib.h"
+#include "common/log_file.h"
+#include "common/pausable_clock.h"
+#include "platform/base/program_folder.h"
+#include "platform/base/text_error.h"
+#include "recorder/capture_settings.h"
+#include "recorder/capture_source_factory.h"
+#include "recorder/control_loop.h"
+#include "recorder/ipc_message_source.h"
+#include "recorder/ipc_tray_window.h"
+#include "recorder/media_camera_graphs.h"
+#include "recorder/suite_versions.h"
+
+#include <csignal>
+
+int main() {
+    // A peer that goes away must fail a write, not end the recorder.
+    std::signal(SIGPIPE, SIG_IGN);
+    common::LogFile* log = common::LogFile::Instance();
+    try {
+        // First, before any thread exists: it blocks SIGTERM and SIGINT so
+        // that they reach the message loop as quit requests.
+        recorder::IpcMessageSource messages;
+        recorder::CaptureSettings settings;
+        common::IJL_JpegLib jpeg(settings.kbps, 24);
+        recorder::MediaCameraGraphs cameras;
+        const std::filesystem::path folder = platform::ProgramFolder();
+        recorder::ControlLoop loop({settings, jpeg, common::g_clock, messages, cameras,
+                                    recorder::CreateCaptureSource, recorder::IpcTrayWindow::Find,
+                                    [folder] { return recorder::CheckSuiteVersions(folder); }, log});
+        return loop.Run();
+    } catch (const platform::TextError& error) {
+        recorder::ShowRecorderError(error.text());
+        return recorder::ControlLoop::kExitFailed;
+    }
+}
