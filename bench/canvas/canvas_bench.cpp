@@ -1,7 +1,8 @@
 // The frame canvas per frame, side by side with the machine's own limits in
 // the same run:
 // - Paste of 64 x 64 rectangles into a 1920 x 1080 canvas against memcpy of
-//   the same bytes in one piece (GB/s).
+//   the same bytes in one piece, and against the same 64 row copies made
+//   without the canvas (GB/s).
 // - Draw of a 1920 x 1080 picture into a 1600 x 900 window and 1:1 (ms),
 //   against the ui's stretch of the picture straight into the window (what
 //   a Draw without the memory surface would cost) and against memcpy of the
@@ -37,8 +38,11 @@ void BM_Paste64(benchmark::State& state) {
     std::vector<uint8_t> source(kBytes, 0x5A);
     std::vector<uint8_t> target(canvas.ImageSize());
 
+    const int stride = canvas.Stride();
+    std::vector<uint8_t> frame(canvas.ImageSize());
     double pasteSeconds = 0;
     double memcpySeconds = 0;
+    double rowsSeconds = 0;
     int slot = 0;
     for (auto _ : state) {
         auto start = Clock::now();
@@ -55,13 +59,24 @@ void BM_Paste64(benchmark::State& state) {
             benchmark::ClobberMemory();
         }
         const auto memcpyTime = Clock::now() - start;
+        start = Clock::now();
+        for (int i = 0; i < kBatch; ++i, ++slot) {
+            const int x = (slot * kSide) % (1920 - kSide);
+            const int y = (slot * 7) % (1080 - kSide);
+            uint8_t* row = frame.data() + static_cast<size_t>(y) * stride + x * 3;
+            for (int r = 0; r < kSide; ++r, row += stride) std::memcpy(row, source.data() + r * kSide * 3, kSide * 3);
+            benchmark::ClobberMemory();
+        }
+        const auto rowsTime = Clock::now() - start;
         state.SetIterationTime(Seconds(pasteTime));
         pasteSeconds += Seconds(pasteTime);
         memcpySeconds += Seconds(memcpyTime);
+        rowsSeconds += Seconds(rowsTime);
     }
     const double gigabytes = double(kBytes) * kBatch * state.iterations() / 1e9;
     state.counters["GB/s"] = gigabytes / pasteSeconds;
     state.counters["memcpy_GB/s"] = gigabytes / memcpySeconds;
+    state.counters["rows_GB/s"] = gigabytes / rowsSeconds;
     state.counters["ratio"] = memcpySeconds / pasteSeconds;
 }
 BENCHMARK(BM_Paste64)->UseManualTime()->Unit(benchmark::kMicrosecond);

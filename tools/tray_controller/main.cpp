@@ -27,10 +27,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -151,6 +152,17 @@ pid_t Spawn(const char* program) {
     return error == 0 ? pid : -1;
 }
 
+// Waits until the child's thread queue takes messages; false when the child
+// ends first or 20 s pass.
+bool WaitForQueue(pid_t child, int pidFd) {
+    for (int slice = 0; slice < 200; ++slice) {
+        if (platform::ipc::WaitForThreadPort(child, 100)) return true;
+        pollfd ended{pidFd, POLLIN, 0};
+        if (poll(&ended, 1, 0) > 0) return false;
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -171,7 +183,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "morvell: cannot start %s\n", argv[1]);
         return 1;
     }
-    const int pidFd = pidfd_open(child, 0);
+    // Through syscall: glibc 2.36's <sys/pidfd.h> lacks C linkage for C++.
+    const int pidFd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
     if (pidFd < 0) {
         std::fprintf(stderr, "morvell: no process descriptor\n");
         return 1;
@@ -179,12 +192,21 @@ int main(int argc, char** argv) {
     Controller controller(child, pidFd, *window);
 
     bool ok = true;
-    if (argc > 2 && !platform::ipc::WaitForThreadPort(child, 20000)) {
-        std::fprintf(stderr, "morvell: the program made no message queue\n");
-        ok = false;
-    }
+    bool queueReady = false;
     for (int i = 2; ok && i < argc; ++i) {
-        if (!Perform(controller, child, argv[i])) {
+        const std::string step = argv[i];
+        // Posts and signals wait until the program has made its queue (and
+        // so taken SIGTERM and SIGINT as quit requests).
+        const bool reachesProgram = step.rfind("wait:", 0) != 0 && step != "sync" && step.rfind("sleep:", 0) != 0;
+        if (reachesProgram && !queueReady) {
+            queueReady = WaitForQueue(child, pidFd);
+            if (!queueReady) {
+                std::fprintf(stderr, "morvell: the program made no message queue\n");
+                ok = false;
+                break;
+            }
+        }
+        if (!Perform(controller, child, step)) {
             std::fprintf(stderr, "morvell: step %s failed\n", argv[i]);
             ok = false;
         }

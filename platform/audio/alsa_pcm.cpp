@@ -1,0 +1,59 @@
+#include "platform/audio/alsa_pcm.h"
+
+#include <alsa/asoundlib.h>
+
+#include <cerrno>
+
+namespace platform {
+
+std::unique_ptr<AlsaPcm> AlsaPcm::Open(const std::string& device, const WaveFormat& format, uint32_t bufferMs,
+                                       std::string& why) {
+    snd_pcm_format_t sampleFormat;
+    switch (format.bitsPerSample) {
+    case 8: sampleFormat = SND_PCM_FORMAT_U8; break;
+    case 16: sampleFormat = SND_PCM_FORMAT_S16_LE; break;
+    default:
+        why = "unsupported sample size " + std::to_string(format.bitsPerSample);
+        return nullptr;
+    }
+    snd_pcm_t* pcm = nullptr;
+    int error = snd_pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+    if (error < 0) {
+        why = "cannot open " + device + ": " + snd_strerror(error);
+        return nullptr;
+    }
+    std::unique_ptr<AlsaPcm> result(new AlsaPcm(pcm));
+    // Resampling in ALSA's plug layer lets a device of another rate play the
+    // blocks anyway.
+    error = snd_pcm_set_params(pcm, sampleFormat, SND_PCM_ACCESS_RW_INTERLEAVED, format.channels,
+                               format.samplesPerSecond, 1, bufferMs * 1000u);
+    if (error < 0) {
+        why = "cannot configure " + device + ": " + snd_strerror(error);
+        return nullptr;
+    }
+    return result;
+}
+
+AlsaPcm::~AlsaPcm() { snd_pcm_close(pcm_); }
+
+long AlsaPcm::Write(const uint8_t* data, size_t frames, std::string& why) {
+    for (;;) {
+        const snd_pcm_sframes_t written = snd_pcm_writei(pcm_, data, frames);
+        if (written >= 0) return static_cast<long>(written);
+        if (written == -EAGAIN) return 0;
+        // An underrun (-EPIPE) or a suspended device (-ESTRPIPE) is recovered
+        // from and the write tried again; anything else ends the device.
+        const int recovered = snd_pcm_recover(pcm_, static_cast<int>(written), 1);
+        if (recovered < 0) {
+            why = std::string("write failed: ") + snd_strerror(static_cast<int>(written));
+            return -1;
+        }
+    }
+}
+
+void AlsaPcm::WaitForRoom(int timeoutMs) {
+    const int result = snd_pcm_wait(pcm_, timeoutMs);
+    if (result < 0) snd_pcm_recover(pcm_, result, 1);
+}
+
+}  // namespace platform
