@@ -110,16 +110,18 @@ bool SCapProcessor::OnMessage(int kind, void* p1, int p2) {
     return true;
 }
 
+// The full grab is asked for before the client's clock changes, so that no
+// grab can run between the change and the request.
 void SCapProcessor::OnClientStart() {
-    BaseProcessor::OnClientStart();
     forceFull_.store(true);
+    BaseProcessor::OnClientStart();
 }
 
 void SCapProcessor::OnClientPauseToggle() { BaseProcessor::OnClientPauseToggle(); }
 
 void SCapProcessor::OnClientStop() {
-    BaseProcessor::OnClientStop();
     forceFull_.store(true);
+    BaseProcessor::OnClientStop();
 }
 
 void SCapProcessor::ScrCapThread() {
