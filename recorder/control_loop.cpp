@@ -159,8 +159,8 @@ void ControlLoop::PauseRecording() {
 void ControlLoop::StopRecording() {
     {
         std::lock_guard lock(commandMutex_);
-        parts_.cameras.Stop();
         started_ = false;
+        parts_.cameras.Stop();
     }
     // Outside the lock: a failing capture thread takes it before it ends.
     if (worker_) {
