@@ -63,6 +63,8 @@ void CaptureThread::Run() {
             platform::SleepMs(kPausePollMs);
             pauseFlag = true;
         }
+        // Stopped while paused: no further pass, only the last grab below.
+        if (!context_.started.load()) break;
         const int32_t result = source_->Grab(&frame_.rect, captureBuffer_.data(), pauseFlag);
         pauseFlag = false;
         frame_.time = clock.Time();
