@@ -178,7 +178,11 @@ std::string PlayEngine::path() const {
 }
 
 uint32_t PlayEngine::PositionLocked(uint32_t now) const {
-    return paused_.load() ? clockBase_ : clockBase_ + (now - startTick_);
+    // Without a run the clock stands: after a stop or the end it reads 0,
+    // after a seek the time sought, rather than the time since the last
+    // start.
+    if (paused_.load() || !playing_.load()) return clockBase_;
+    return clockBase_ + (now - startTick_);
 }
 
 void PlayEngine::PauseClockLocked(uint32_t now) {

@@ -7,7 +7,8 @@
 //
 // The clock (unsigned 32-bit milliseconds, wrapping; now is
 // platform::TickCount()):
-//   position      clock base while paused, else clock base + (now - start tick)
+//   position      clock base while paused or without a run, else
+//                 clock base + (now - start tick)
 //   start of run  clock base := 0, start tick := now
 //   pause         clock base += now - start tick
 //   resume        start tick := now

@@ -35,8 +35,9 @@ struct Served {
 };
 
 Served& Lesson() {
-    static Served* served = [] {
-        auto* s = new Served;
+    // Destroyed at exit, which ends nginx.
+    static const std::unique_ptr<Served> served = [] {
+        auto s = std::make_unique<Served>();
         const std::string path = (s->root / "lesson.kvd").string();
         RecordingFile writer(path, RecordingFile::Create);
         if (!writer.Open()) std::abort();

@@ -3,8 +3,27 @@
 #include <alsa/asoundlib.h>
 
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+
+#include "platform/base/debug_output.h"
 
 namespace platform {
+namespace {
+
+// ALSA prints its own diagnostics to stderr; they go to the debug output
+// instead, since every failure also comes back as a result.
+void AlsaErrorToDebugOutput(const char* file, int line, const char* function, int error, const char* format, ...) {
+    char text[512];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    DebugOutput(std::string("alsa: ") + function + ": " + text);
+}
+
+}  // namespace
 
 std::unique_ptr<AlsaPcm> AlsaPcm::Open(const std::string& device, const WaveFormat& format, uint32_t bufferMs,
                                        std::string& why) {
@@ -16,6 +35,8 @@ std::unique_ptr<AlsaPcm> AlsaPcm::Open(const std::string& device, const WaveForm
         why = "unsupported sample size " + std::to_string(format.bitsPerSample);
         return nullptr;
     }
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { snd_lib_error_set_handler(AlsaErrorToDebugOutput); });
     snd_pcm_t* pcm = nullptr;
     int error = snd_pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
     if (error < 0) {

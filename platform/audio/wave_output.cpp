@@ -42,23 +42,22 @@ bool WaveOutput::Play(std::span<const uint8_t> block) {
     const size_t align = format_.BlockAlign();
     const size_t whole = align == 0 ? 0 : block.size() / align * align;
     if (whole == 0) return false;
+    bool queued = false;
     bool report = false;
     {
         std::lock_guard lock(mutex_);
-        if (queue_.size() >= maxQueuedBlocks_) {
+        if (queue_.size() < maxQueuedBlocks_) {
+            queue_.emplace_back(block.begin(), block.begin() + static_cast<ptrdiff_t>(whole));
+            queued = true;
+        } else {
             report = !overflowReported_;
             overflowReported_ = true;
-        } else {
-            queue_.emplace_back(block.begin(), block.begin() + static_cast<ptrdiff_t>(whole));
         }
     }
-    if (report) {
-        // Reported from the caller's thread, outside the lock; only once.
-        report_("wave output: queue full, audio block lost (" + device_ + ")");
-        return false;
-    }
-    changed_.notify_all();
-    return true;
+    if (queued) changed_.notify_all();
+    // Reported outside the lock, on the caller's thread, once.
+    if (report) report_("wave output: queue full, audio block lost (" + device_ + ")");
+    return queued;
 }
 
 bool WaveOutput::WaitUntilHandedOver(uint32_t timeoutMs) {

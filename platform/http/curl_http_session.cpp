@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string_view>
 #include <vector>
@@ -157,6 +158,8 @@ private:
     Request request_;
     std::vector<uint8_t> stage_;
     size_t stageRead_ = 0;
+    uint8_t* direct_ = nullptr;  // where a waiting Read wants its next bytes
+    size_t directRoom_ = 0;
 };
 
 size_t HttpSession::Impl::OnHeader(char* data, size_t size, size_t count, void* self) {
@@ -218,15 +221,26 @@ size_t HttpSession::Impl::OnBody(char* data, size_t size, size_t count, void* se
         r.paused = true;
         return CURL_WRITEFUNC_PAUSE;
     }
+    size_t take = static_cast<size_t>(std::min<uint64_t>(r.wanted - r.staged, length));
+    const bool tooMuch = take < length;
+    r.staged += take;
+    // While a Read waits and nothing is held back, bytes go straight to the
+    // reader's memory; the rest waits in the stage.
+    if (impl->Available() == 0 && impl->directRoom_ > 0) {
+        const size_t n = std::min(take, impl->directRoom_);
+        std::memcpy(impl->direct_, data, n);
+        impl->direct_ += n;
+        impl->directRoom_ -= n;
+        data += n;
+        take -= n;
+    }
     std::vector<uint8_t>& stage = impl->stage_;
     if (impl->stageRead_ == stage.size()) {
         stage.clear();
         impl->stageRead_ = 0;
     }
-    const size_t take = static_cast<size_t>(std::min<uint64_t>(r.wanted - r.staged, length));
     stage.insert(stage.end(), data, data + take);
-    r.staged += take;
-    if (take < length) {
+    if (tooMuch) {
         // Bytes past the range asked for (a 200 answer, or a server sending
         // more than it should) are not wanted.
         r.stoppedHere = true;
@@ -340,16 +354,27 @@ size_t HttpSession::Impl::Read(uint8_t* out, size_t size) {
         stageRead_ += n;
         got += n;
         if (got == size || r.done || r.interrupted != HttpOutcome::Ok) break;
-        Drive([this] { return Available() > 0; });
-        if (Available() == 0) break;
+        direct_ = out + got;
+        directRoom_ = size - got;
+        Drive([this] { return directRoom_ == 0 || Available() > 0; });
+        got = static_cast<size_t>(direct_ - out);
+        direct_ = nullptr;
+        directRoom_ = 0;
+        if (got < size && Available() == 0) break;
     }
     r.handedOut += got;
     return got;
 }
 
 HttpAnswer HttpSession::Impl::End() {
+    Request& r = request_;
+    if (attached_ && r.checked && r.verdict == HttpOutcome::Ok && r.staged == r.wanted && Available() == 0) {
+        // Everything asked for has been read; let the library see the answer
+        // end, so that the connection is kept for the next request instead of
+        // being closed under an unfinished transfer.
+        Drive([] { return false; });
+    }
     Detach();
-    const Request& r = request_;
     HttpOutcome outcome;
     if (r.interrupted != HttpOutcome::Ok) {
         outcome = r.interrupted;

@@ -122,6 +122,21 @@ protected:
     void PlayTo(uint32_t position);
     // Lets the run end by itself and joins its thread.
     void FinishRun();
+    // Runs `command` (which stops a run: Stop, Open) with the sleeps let
+    // through, so that the playback thread can leave.
+    template <typename Command>
+    auto Unparked(Command command) {
+        time_.FreeRun(true);
+        auto result = command();
+        time_.FreeRun(false);
+        return result;
+    }
+    void StopRun() {
+        Unparked([&] {
+            engine_->Stop();
+            return 0;
+        });
+    }
     // The posted WM_PLAYSTATECHANGE values waiting in this thread's queue.
     std::vector<int> TakePlayStates();
 

@@ -5,7 +5,8 @@
 // thread stands parked, the engine's state and the window's pixels are
 // those of the end of a pass, so a test reads them without racing the
 // thread. FreeRun lets every sleep through at once (as FakeTime does), for
-// stopping and for tests that only wait for outcomes.
+// stopping a run (Stop joins the thread, which must not stay parked) and for
+// tests that only wait for outcomes.
 //
 // Installed for the object's lifetime; it must go after every thread that
 // sleeps on it has ended.
@@ -77,9 +78,10 @@ public:
         changed_.notify_all();
     }
 
-    void FreeRun() {
+    // free: every sleep passes at once; else sleeps park again.
+    void FreeRun(bool free = true) {
         std::lock_guard lock(mutex_);
-        freeRun_ = true;
+        freeRun_ = free;
         changed_.notify_all();
     }
 

@@ -3,7 +3,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,12 +82,25 @@ NginxServer::NginxServer(const std::filesystem::path& root) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    const int spawned = posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), envp.data());
-    close(fd);
-    if (spawned != 0) {
-        pid_ = -1;
-        throw std::runtime_error("cannot start nginx");
+    // Everything the child needs is made before fork: after it, only
+    // async-signal-safe calls. nginx ends with this process (also when a
+    // test crashes), and keeps none of its output streams: a runner waiting
+    // for the end of the test's output must not wait for nginx.
+    const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    const pid_t parent = getpid();
+    pid_ = fork();
+    if (pid_ == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(127);
+        dup2(null, STDIN_FILENO);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
     }
+    close(fd);
+    if (null >= 0) close(null);
+    if (pid_ < 0) throw std::runtime_error("cannot start nginx");
 }
 
 NginxServer::~NginxServer() {

@@ -32,7 +32,8 @@ std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
 // the null device, which takes it at once).
 std::string FileDevice(const std::filesystem::path& path) { return "file:'" + path.string() + "',raw"; }
 
-// Collects reports; can hold the reporting thread until released.
+// Collects reports; can hold the thread that makes the first one until
+// released.
 struct Reports {
     std::mutex mutex;
     std::condition_variable changed;
@@ -44,7 +45,7 @@ struct Reports {
             std::unique_lock lock(mutex);
             texts.push_back(text);
             changed.notify_all();
-            changed.wait(lock, [this] { return !hold; });
+            if (texts.size() == 1) changed.wait(lock, [this] { return !hold; });
         };
     }
     void WaitFor(size_t count) {
@@ -118,7 +119,7 @@ TEST(WaveOutputTest, DeviceFailureIsReportedOnceAndEveryBlockTriesAgain) {
 
 TEST(WaveOutputTest, AFullQueueLosesTheNewBlockWithoutWaiting) {
     Reports reports;
-    reports.hold = true;  // the player thread stays inside its first report
+    reports.hold = true;  // the player thread stays inside its report
     platform::WaveOutput output(kFormat,
                                 {.device = "kvd_no_such_device", .maxQueuedBlocks = 1, .report = reports.Sink()});
     const std::vector<uint8_t> block = Pattern(400, 3);

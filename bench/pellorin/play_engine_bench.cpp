@@ -1,0 +1,343 @@
+// The play engine on a synthetic 1080p lesson: two full frames 120 s apart
+// with partial rectangles at 10 frames a second between them (small caret
+// and cursor changes, lines of text, now and then a dialog), JPEG quality
+// 100 (the recorder's default).
+//
+// - Seek latency at the worst point, just before the second full frame:
+//   from PlayEngine::Seek until the playback thread has rebuilt the picture
+//   (the full frame and the 1,199 rectangles after it) and drawn it, against
+//   the same decodes, pastes and draw made straight on the codec and canvas
+//   (every record, no engine), and against one decode of the full frame
+//   alone (the least a rebuild costs).
+// - CPU of the playback thread per second of playback, against the same
+//   decodes, pastes and presents made straight on this thread.
+//
+// Time is driven: the playback thread's 10 ms sleeps park until the
+// benchmark lets them go (seeks) or move a fake clock at once (playback), so
+// what is measured is work, not waiting. The ui runs headless.
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <vector>
+
+#include "bench/jpeg/screen_picture.h"
+#include "common/frame_canvas.h"
+#include "common/ijl_jpeg_lib.h"
+#include "common/recording_file.h"
+#include "pellorin/play_engine.h"
+#include "platform/base/tick.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/testing.h"
+#include "platform/ui/window.h"
+
+namespace {
+
+namespace ui = platform::ui;
+using Clock = std::chrono::steady_clock;
+using common::Rect;
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+constexpr uint32_t kKeyPeriodMs = 120'000;
+constexpr uint32_t kFrameMs = 100;  // 10 frames a second
+constexpr int kQuality = 100;
+constexpr uint32_t kWorstSeek = kKeyPeriodMs - kFrameMs / 2;  // just before the second full frame
+
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The lesson: records and payloads, written once to a temporary file.
+struct Lesson {
+    std::filesystem::path folder;
+    std::string path;
+    std::vector<common::tagINDEX> records;
+    std::vector<std::vector<uint8_t>> payloads;
+
+    Lesson() {
+        const bench::ScreenPicture screen = bench::MakeScreenPicture(kWidth, kHeight);
+        common::IJL_JpegLib codec(kQuality, 24);
+        std::mt19937 random(20240611);
+        auto add = [&](uint32_t time, const Rect& rect, const bench::ScreenPicture& from, int fromX, int fromY) {
+            const std::vector<uint8_t> pixels = from.Crop(fromX, fromY, rect.Width(), rect.Height());
+            std::vector<uint8_t> jpeg(common::IJL_JpegLib::MaxEncodedSize(rect.Width(), rect.Height()));
+            jpeg.resize(static_cast<size_t>(codec.Encode(rect, pixels.data(), jpeg.data(), jpeg.size(), false)));
+            common::tagINDEX record;
+            record.type = 1;
+            record.time = time;
+            record.size = static_cast<uint32_t>(jpeg.size());
+            record.rect = rect;
+            records.push_back(record);
+            payloads.push_back(std::move(jpeg));
+        };
+        // The picture the partial rectangles are cut from: the same desktop
+        // shifted, so that every rectangle shows other content than it
+        // covers.
+        bench::ScreenPicture changed = screen;
+        for (size_t i = 0; i < changed.pixels.size(); ++i) changed.pixels[i] = screen.pixels[(i + 3 * 977) % screen.pixels.size()];
+
+        for (uint32_t time = 0; time <= kKeyPeriodMs; time += kFrameMs) {
+            if (time % kKeyPeriodMs == 0) {
+                add(time, {0, 0, kWidth, kHeight}, screen, 0, 0);
+                continue;
+            }
+            // 60 % caret, cursor and typed characters; 30 % a line of text
+            // or a menu; 10 % a dialog or a scrolled block.
+            const uint32_t kind = random() % 10;
+            int w;
+            int h;
+            if (kind < 6) {
+                w = 24 + static_cast<int>(random() % 80);
+                h = 16 + static_cast<int>(random() % 40);
+            } else if (kind < 9) {
+                w = 240 + static_cast<int>(random() % 480);
+                h = 18 + static_cast<int>(random() % 60);
+            } else {
+                w = 320 + static_cast<int>(random() % 640);
+                h = 200 + static_cast<int>(random() % 400);
+            }
+            const int x = static_cast<int>(random() % static_cast<uint32_t>(kWidth - w));
+            const int y = static_cast<int>(random() % static_cast<uint32_t>(kHeight - h));
+            add(time, {x, y, x + w, y + h}, changed, x, y);
+        }
+
+        char pattern[] = "/tmp/pellorin-bench-XXXXXX";
+        folder = mkdtemp(pattern);
+        path = (folder / "lesson.kvd").string();
+        common::RecordingFile file(path, common::RecordingFile::Create);
+        file.Open();
+        for (size_t i = 0; i < records.size(); ++i) {
+            records[i].data = payloads[i].data();
+            file.Append(records[i]);
+        }
+        file.Close();
+    }
+
+    ~Lesson() { std::filesystem::remove_all(folder); }
+
+    // The last record before `time`.
+    size_t Before(uint32_t time) const {
+        size_t i = 0;
+        while (i + 1 < records.size() && records[i + 1].time < time) ++i;
+        return i;
+    }
+};
+
+Lesson& TheLesson() {
+    static Lesson lesson;
+    return lesson;
+}
+
+// A headless window the size of the screen.
+struct Screen {
+    ui::Window window = ui::Window::None;
+    Screen() {
+        ui::testing::SetHeadlessScreenSize({kWidth, kHeight});
+        ui::WindowClass windowClass;
+        windowClass.name = "PellorinBench";
+        windowClass.proc = ui::DefWindowProc;
+        ui::RegisterWindowClass(windowClass);
+        ui::WindowParams params;
+        params.className = "PellorinBench";
+        params.style = ui::WS_POPUP | ui::WS_VISIBLE;
+        params.rect = ui::Rect::FromSize(0, 0, kWidth, kHeight);
+        window = ui::CreateWindow(params);
+    }
+    ~Screen() {
+        ui::DestroyWindow(window);
+        ui::UnregisterWindowClass("PellorinBench");
+    }
+};
+
+// Sleeps park until released (Step), or pass at once (free run); either
+// way they move the fake clock. Records the sleeping thread's CPU time.
+class DrivenTime : public platform::TickSource, public platform::Sleeper {
+public:
+    DrivenTime() {
+        platform::InstallTickSource(this);
+        platform::InstallSleeper(this);
+    }
+    ~DrivenTime() override {
+        FreeRun(true);
+        platform::InstallTickSource(nullptr);
+        platform::InstallSleeper(nullptr);
+    }
+    uint32_t Now() override {
+        std::lock_guard lock(mutex_);
+        return now_;
+    }
+    void Sleep(uint32_t ms) override {
+        const double cpu = ThreadCpuSeconds();
+        std::unique_lock lock(mutex_);
+        lastSleepCpu_ = cpu;
+        if (firstSleepCpu_ < 0) firstSleepCpu_ = cpu;
+        ++parked_;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return grants_ > 0 || free_; });
+        if (grants_ > 0) --grants_;
+        --parked_;
+        now_ += ms;
+        if (stopAt_ != 0 && now_ >= stopAt_) changed_.notify_all();
+    }
+    void WaitParked() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return parked_ > 0 && grants_ == 0; });
+    }
+    void Step() {
+        WaitParked();
+        std::unique_lock lock(mutex_);
+        ++grants_;
+        changed_.wait(lock, [&] { return grants_ == 0 && parked_ > 0; });
+    }
+    void FreeRun(bool free) {
+        std::lock_guard lock(mutex_);
+        free_ = free;
+        changed_.notify_all();
+    }
+    // Free run until the clock reaches `tick`; returns the playback
+    // thread's CPU seconds between its first and its last sleep.
+    double RunFreeUntil(uint32_t tick) {
+        std::unique_lock lock(mutex_);
+        firstSleepCpu_ = -1;
+        stopAt_ = tick;
+        free_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return now_ >= tick; });
+        free_ = false;
+        stopAt_ = 0;
+        changed_.wait(lock, [&] { return parked_ > 0; });
+        return lastSleepCpu_ - firstSleepCpu_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    uint32_t now_ = 5000;
+    int parked_ = 0;
+    int grants_ = 0;
+    bool free_ = false;
+    uint32_t stopAt_ = 0;
+    double firstSleepCpu_ = -1;
+    double lastSleepCpu_ = 0;
+};
+
+void BM_SeekWorstPoint(benchmark::State& state) {
+    Lesson& lesson = TheLesson();
+    Screen screen;
+    DrivenTime time;
+    pellorin::PlayEngine engine(screen.window);
+    engine.Open(lesson.path);
+    engine.StartPause();
+    time.WaitParked();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        engine.Seek(kWorstSeek);
+        time.Step();  // the pass that rebuilds and draws
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    state.counters["records"] = static_cast<double>(lesson.Before(kWorstSeek) + 1);
+    time.FreeRun(true);
+    engine.Stop();
+}
+BENCHMARK(BM_SeekWorstPoint)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// What the rebuild does, made straight on the codec and the canvas: every
+// record from the full frame to the worst point decoded and pasted, then
+// drawn.
+void BM_SeekReferenceDecodeAll(benchmark::State& state) {
+    Lesson& lesson = TheLesson();
+    Screen screen;
+    common::IJL_JpegLib codec(100, 24);
+    common::FrameCanvas canvas;
+    canvas.Resize({0, 0, kWidth, kHeight});
+    const size_t last = lesson.Before(kWorstSeek);
+    for (auto _ : state) {
+        canvas.Paste({}, true);
+        for (size_t i = 0; i <= last; ++i) {
+            const common::tagINDEX& record = lesson.records[i];
+            if (codec.Decode(record.rect, canvas.Scratch(), canvas.ScratchSize(), lesson.payloads[i].data(),
+                             lesson.payloads[i].size()) == 0) {
+                canvas.Paste(record.rect, false);
+            }
+        }
+        canvas.Draw(screen.window, 0, 0, kWidth, kHeight, false, false);
+    }
+}
+BENCHMARK(BM_SeekReferenceDecodeAll)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The least any rebuild costs: the full frame decoded and drawn.
+void BM_SeekReferenceFullFrame(benchmark::State& state) {
+    Lesson& lesson = TheLesson();
+    Screen screen;
+    common::IJL_JpegLib codec(100, 24);
+    common::FrameCanvas canvas;
+    canvas.Resize({0, 0, kWidth, kHeight});
+    for (auto _ : state) {
+        codec.Decode(lesson.records[0].rect, canvas.Scratch(), canvas.ScratchSize(), lesson.payloads[0].data(),
+                     lesson.payloads[0].size());
+        canvas.Paste(lesson.records[0].rect, false);
+        canvas.Draw(screen.window, 0, 0, kWidth, kHeight, false, false);
+    }
+}
+BENCHMARK(BM_SeekReferenceFullFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// CPU milliseconds of the playback thread per second of playback.
+void BM_PlaybackCpu(benchmark::State& state) {
+    Lesson& lesson = TheLesson();
+    Screen screen;
+    DrivenTime time;
+    pellorin::PlayEngine engine(screen.window);
+    engine.Open(lesson.path);
+    constexpr uint32_t kSpan = 60'000;  // one minute of the lesson
+    for (auto _ : state) {
+        engine.StartPause();
+        time.WaitParked();
+        const double cpu = time.RunFreeUntil(time.Now() + kSpan);
+        state.SetIterationTime(cpu);
+        state.counters["cpu_ms_per_s"] = cpu * 1000.0 / (kSpan / 1000.0);
+        time.FreeRun(true);
+        engine.Stop();
+        time.FreeRun(false);
+    }
+}
+BENCHMARK(BM_PlaybackCpu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same minute's decodes, pastes and presents straight on this thread.
+void BM_PlaybackReference(benchmark::State& state) {
+    Lesson& lesson = TheLesson();
+    Screen screen;
+    common::IJL_JpegLib codec(100, 24);
+    common::FrameCanvas canvas;
+    canvas.Resize({0, 0, kWidth, kHeight});
+    constexpr uint32_t kSpan = 60'000;
+    for (auto _ : state) {
+        const double start = ThreadCpuSeconds();
+        for (size_t i = 0; i < lesson.records.size() && lesson.records[i].time <= kSpan; ++i) {
+            const common::tagINDEX& record = lesson.records[i];
+            if (codec.Decode(record.rect, canvas.Scratch(), canvas.ScratchSize(), lesson.payloads[i].data(),
+                             lesson.payloads[i].size()) == 0) {
+                canvas.Paste(record.rect, false);
+            }
+            canvas.Draw(screen.window, 0, 0, kWidth, kHeight, false, false);
+        }
+        const double cpu = ThreadCpuSeconds() - start;
+        state.SetIterationTime(cpu);
+        state.counters["cpu_ms_per_s"] = cpu * 1000.0 / (kSpan / 1000.0);
+    }
+}
+BENCHMARK(BM_PlaybackReference)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
