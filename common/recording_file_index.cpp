@@ -164,7 +164,6 @@ bool RecordingFile::LoadIndexFrom(IndexSource& source) {
 
 bool RecordingFile::Seek(uint32_t t) {
     if (records_.empty()) return false;
-    if (records_.size() < records_.capacity() / 2) records_.shrink_to_fit();
     if (t == 0 || t == 1) {
         SetPlayCursor(0);
         return true;
