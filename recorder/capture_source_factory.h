@@ -4,7 +4,7 @@
 // The card sources are not part of this build yet, so a card setting gives
 // no source and the start fails; any other vgaCapDev fails it as well.
 
-#include "recorder/recorder_ports.h"
+#include "recorder/capture_source.h"
 
 namespace recorder {
 

@@ -17,7 +17,7 @@
 #include "common/cap_base.h"
 #include "common/jpeg_lib.h"
 #include "common/pausable_clock.h"
-#include "recorder/recorder_ports.h"
+#include "recorder/capture_source.h"
 #include "recorder/screen_recording.h"
 
 #include <atomic>

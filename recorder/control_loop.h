@@ -21,7 +21,10 @@
 #include "common/pausable_clock.h"
 #include "common/scr_cap_config.h"
 #include "recorder/capture_thread.h"
-#include "recorder/recorder_ports.h"
+#include "recorder/camera_graphs.h"
+#include "recorder/capture_source.h"
+#include "recorder/message_source.h"
+#include "recorder/tray_window.h"
 #include "recorder/screen_recording.h"
 
 #include <atomic>

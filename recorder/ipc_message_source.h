@@ -10,7 +10,7 @@
 // thread only.
 
 #include "platform/ipc/message_port.h"
-#include "recorder/recorder_ports.h"
+#include "recorder/message_source.h"
 
 #include <memory>
 

@@ -3,7 +3,7 @@
 // reached through the ipc stand-in. Post is safe from any thread.
 
 #include "platform/ipc/posting.h"
-#include "recorder/recorder_ports.h"
+#include "recorder/tray_window.h"
 
 #include <memory>
 

@@ -3,7 +3,7 @@
 // one capture graph per camera entry of the settings.
 
 #include "recorder/camera_recorder.h"
-#include "recorder/recorder_ports.h"
+#include "recorder/camera_graphs.h"
 
 #include <vector>
 

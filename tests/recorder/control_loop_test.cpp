@@ -350,6 +350,8 @@ struct StartFailure {
     const char* shown = nullptr;  // the message box's text
 };
 
+void PrintTo(const StartFailure& c, std::ostream* out) { *out << c.name; }
+
 class StartFailureTest : public ControlLoopTest, public ::testing::WithParamInterface<StartFailure> {};
 
 TEST_P(StartFailureTest, EndsWithMinusOne) {

@@ -26,7 +26,8 @@ void ExpectFinishedRecording(const std::filesystem::path& path) {
     common::RecordingFile file(path.string(), common::RecordingFile::SharedRead);
     ASSERT_TRUE(file.Open());
     const auto& records = file.records();
-    ASSERT_GE(records.size(), 2u) << "the first and the last full frame";
+    // A stop that comes before the first pass leaves only the last full frame.
+    ASSERT_GE(records.size(), 1u);
     EXPECT_EQ(file.headerWord(), 4 + 32 * records.size());
     const common::Rect full{0, 0, 1024, 768};
     EXPECT_EQ(records.front().rect, full);
@@ -46,6 +47,8 @@ struct Script {
     const char* name;
     std::vector<std::string> steps;
 };
+
+void PrintTo(const Script& script, std::ostream* out) { *out << script.name; }
 
 class RecorderProcessTest : public ::testing::TestWithParam<Script> {};
 

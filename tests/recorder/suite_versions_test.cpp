@@ -19,6 +19,8 @@ struct VersionCase {
     bool mismatch;
 };
 
+void PrintTo(const VersionCase& c, std::ostream* out) { *out << c.name; }
+
 class SuiteVersionsTest : public ::testing::TestWithParam<VersionCase> {};
 
 void Place(const testsupport::TempDir& folder, const char* program, const char* as) {

@@ -1,0 +1,78 @@
+#pragma once
+// The notification-area (tray) icon of a window and its popup menu.
+//
+// An icon belongs to a window and an identifier. Mouse input on it reaches
+// the window as its callback message, with the mouse message (WM_RBUTTONDOWN,
+// WM_LBUTTONDOWN, ...) in lParam and the identifier in wParam. A popup menu
+// shown with TrackPopupMenu sends the chosen item's identifier to its owner
+// as WM_COMMAND (low word of wParam); a dismissed menu sends nothing.
+//
+// Back end: headless_tray.cpp keeps the icons in the process and logs every
+// change to the debug output ("tray: ..."); no desktop tray is drawn. Tests
+// click icons and answer menus through platform::tray::testing.
+//
+// Threads: any; the messages go to the window's owner thread.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/ui/geometry.h"
+#include "platform/ui/window.h"
+
+namespace platform::tray {
+
+struct NotifyIconData {
+    ui::Window window = ui::Window::None;
+    uint32_t id = 0;
+    uint32_t callbackMessage = 0;
+    std::string tip;  // at most 127 characters are kept
+    int icon = 0;     // the program's icon number; 0 for none
+
+    bool operator==(const NotifyIconData&) const = default;
+};
+
+// Adds the icon; false when the window is not a window or the icon exists.
+bool AddTrayIcon(const NotifyIconData& data);
+// Changes tip and icon of an existing icon; false when there is none.
+bool ModifyTrayIcon(const NotifyIconData& data);
+// Removes the icon; false when there is none.
+bool DeleteTrayIcon(ui::Window window, uint32_t id);
+
+struct MenuItem {
+    uint32_t id = 0;
+    std::string text;
+
+    bool operator==(const MenuItem&) const = default;
+};
+
+// Shows a popup menu of `items` at `at` (screen coordinates) for `owner`
+// and returns at once; the choice arrives as WM_COMMAND. False when the
+// owner is not a window or the menu is empty.
+bool TrackPopupMenu(const std::vector<MenuItem>& items, ui::Point at, ui::Window owner);
+
+// Where the mouse is, in screen coordinates.
+ui::Point GetCursorPos();
+
+namespace testing {
+
+// The icons shown now, in the order they were added.
+std::vector<NotifyIconData> Icons();
+// Mouse input on an icon at `at`: posts its callback message with
+// `mouseMessage`. False when there is no such icon.
+bool ClickIcon(ui::Window window, uint32_t id, uint32_t mouseMessage, ui::Point at = {});
+// The menus shown so far, and their positions.
+struct ShownMenu {
+    std::vector<MenuItem> items;
+    ui::Point at;
+    ui::Window owner = ui::Window::None;
+};
+std::vector<ShownMenu> MenusShown();
+// The next menu shown is answered with the item `id` (0: dismissed, which is
+// also the answer when none was set).
+void AnswerNextMenu(uint32_t id);
+// Forgets icons, menus and answers.
+void Reset();
+
+}  // namespace testing
+}  // namespace platform::tray

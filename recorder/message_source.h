@@ -1,0 +1,18 @@
+#pragma once
+// MessageSource: the recorder's thread queue as the control loop reads it
+// (ipc_message_source.h in the program, a script in tests).
+
+#include <cstdint>
+
+namespace recorder {
+
+// The main thread's message queue. Main thread only.
+class MessageSource {
+public:
+    virtual ~MessageSource() = default;
+    // Waits for the next message and stores its code. False for a quit
+    // request (WM_QUIT; in the program also SIGTERM and SIGINT).
+    virtual bool GetMessage(uint32_t& message) = 0;
+};
+
+}  // namespace recorder

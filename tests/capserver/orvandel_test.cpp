@@ -1,0 +1,180 @@
+// The real orvandel as a process: serving frames, ending on the quit
+// signals with every thread joined, its start-up log lines, and a failing
+// screen grabber.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+
+#include "common/protocol_reader.h"
+#include "platform/com/class_registry.h"
+#include "tests/capserver/orvandel_process.h"
+
+namespace {
+
+using capserver_test::LogMessages;
+using capserver_test::OrvandelProcess;
+
+constexpr const char* kReady = "tray: icon added \"Kvd Server Ready\" icon 107";
+
+bool Contains(const std::vector<std::string>& lines, const std::string& text) {
+    for (const std::string& line : lines) {
+        if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// A registered client whose reads give up after the guard.
+class Client {
+public:
+    explicit Client(const OrvandelProcess& server) : fd_(server.Connect()), source_(fd_), reader_(source_) {
+        const timeval guard{20, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
+    }
+    ~Client() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool connected() const { return fd_ >= 0; }
+    void Send(uint8_t byte) { ::send(fd_, &byte, 1, MSG_NOSIGNAL); }
+    uint8_t ReadByte() {
+        uint8_t byte = 0;
+        return ::recv(fd_, &byte, 1, 0) == 1 ? byte : 0xFF;
+    }
+    common::ProtocolReader::Status Next(common::FrameMessage& message) { return reader_.Next(message); }
+
+private:
+    int fd_;
+    common::SocketStreamSource source_;
+    common::ProtocolReader reader_;
+};
+
+TEST(OrvandelTest, ClientRegistersAndReceivesFrames) {
+    OrvandelProcess server(OrvandelProcess::Environment{{"KVD_MEDIA_TEST_DEVICES", "sine"}});
+    ASSERT_TRUE(server.WaitForOutput(kReady));
+    Client client(server);
+    ASSERT_TRUE(client.connected());
+    client.Send(0x01);
+    ASSERT_EQ(client.ReadByte(), 0x06);
+    client.Send(0x05);
+    // The headless screen is 1024 x 768; a client's frames begin with a full
+    // one, and its times count from its start.
+    common::FrameMessage message;
+    ASSERT_EQ(client.Next(message), common::ProtocolReader::Status::Message);
+    ASSERT_EQ(message.type, common::ServerMessage::ScreenFrame);
+    EXPECT_EQ(message.record.rect, (common::Rect{0, 0, 1024, 768}));
+    EXPECT_EQ(message.record.type, 1);
+    EXPECT_GT(message.record.size, 0u);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(client.Next(message), common::ProtocolReader::Status::Message);
+        EXPECT_EQ(message.type, common::ServerMessage::ScreenFrame);
+    }
+    client.Send(0x03);
+    common::ProtocolReader::Status status;
+    while ((status = client.Next(message)) == common::ProtocolReader::Status::Message) {
+    }
+    EXPECT_EQ(status, common::ProtocolReader::Status::Closed);
+    server.Signal(SIGTERM);
+    EXPECT_EQ(server.WaitForExit(20000), 0);
+}
+
+class QuitSignalTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(QuitSignalTest, EndsWithZeroWithinTwoSeconds) {
+    OrvandelProcess server(OrvandelProcess::Environment{{"KVD_MEDIA_TEST_DEVICES", "sine"}});
+    ASSERT_TRUE(server.WaitForOutput(kReady));
+    Client client(server);
+    client.Send(0x01);
+    ASSERT_EQ(client.ReadByte(), 0x06);
+    client.Send(0x05);
+    common::FrameMessage message;
+    ASSERT_EQ(client.Next(message), common::ProtocolReader::Status::Message);
+
+    const auto start = std::chrono::steady_clock::now();
+    server.Signal(GetParam());
+    // Exit status 0: a thread left unjoined would have ended the process
+    // with an abort instead.
+    EXPECT_EQ(server.WaitForExit(2000), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_TRUE(Contains(server.Output(), "tray: icon removed \"Kvd Server Ready\""));
+    // The client's connection has been ended by the server.
+    common::ProtocolReader::Status status;
+    while ((status = client.Next(message)) == common::ProtocolReader::Status::Message) {
+    }
+    EXPECT_NE(status, common::ProtocolReader::Status::Message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, QuitSignalTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+TEST(OrvandelTest, FailingGrabberEndsWithTheLogLineAndExit255) {
+    // No display to grab from, and none for the message box, which then
+    // prints to standard error.
+    OrvandelProcess server({{"KVD_UI", std::nullopt}, {"DISPLAY", ":kvd-no-display"}, {"KVD_MEDIA_TEST_DEVICES", "sine"}});
+    EXPECT_EQ(server.WaitForExit(20000), 255);
+    EXPECT_TRUE(Contains(LogMessages(server.LogPath()), "screen capture 广播服务初始化失败 -2147467259!"));
+    EXPECT_TRUE(Contains(server.Output(), "录课服务程序: ")) << ::testing::PrintToString(server.Output());
+    EXPECT_FALSE(Contains(server.Output(), "tray: icon added"));
+}
+
+// ---- the camera at start-up -------------------------------------------------
+
+struct CameraCase {
+    const char* name;
+    const char* devices;    // KVD_MEDIA_TEST_DEVICES
+    bool registerWriter;
+    const char* logLine;    // null: no line
+};
+
+void PrintTo(const CameraCase& c, std::ostream* out) { *out << c.name; }
+
+class CameraStartTest : public ::testing::TestWithParam<CameraCase> {};
+
+TEST_P(CameraStartTest, ServerRunsOnWithOrWithoutCamera) {
+    const CameraCase& c = GetParam();
+    testsupport::TempDir registry;
+    const auto clsid = "{76C302FA-9DEA-4EEF-B263-23ABFF9384AA}";
+    if (c.registerWriter) {
+        std::filesystem::create_directories(registry / "CLSID" / clsid);
+        std::ofstream(registry / "CLSID" / clsid / "InprocServer32") << KVD_FAKE_WRITER << "\n";
+    }
+    OrvandelProcess server({{"KVD_MEDIA_TEST_DEVICES", c.devices}, {"KVD_COM_REGISTRY", registry.path().string()}});
+    ASSERT_TRUE(server.WaitForOutput(kReady));
+    const auto log = LogMessages(server.LogPath());
+    if (c.logLine) {
+        EXPECT_TRUE(Contains(log, c.logLine)) << ::testing::PrintToString(log);
+    } else {
+        EXPECT_FALSE(Contains(log, "video capture")) << ::testing::PrintToString(log);
+    }
+
+    // Screen frames are served either way; with the camera, its records come
+    // beside them, each whole.
+    Client client(server);
+    client.Send(0x01);
+    ASSERT_EQ(client.ReadByte(), 0x06);
+    client.Send(0x05);
+    int screenFrames = 0, cameraFrames = 0;
+    while (screenFrames < 3 || (c.logLine == nullptr && cameraFrames < 3)) {
+        common::FrameMessage message;
+        ASSERT_EQ(client.Next(message), common::ProtocolReader::Status::Message);
+        if (message.type == common::ServerMessage::ScreenFrame) ++screenFrames;
+        if (message.type == common::ServerMessage::CameraFrame) ++cameraFrames;
+    }
+    server.Signal(SIGTERM);
+    EXPECT_EQ(server.WaitForExit(20000), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CameraStartTest,
+    ::testing::Values(CameraCase{"NoVideoDevice", "sine", true, "video capture 广播服务初始化失败 -536870911!"},
+                      CameraCase{"WriterNotRegistered", "testsrc=160x120", false,
+                                 "video capture 广播服务初始化失败 -2147221164!"},
+                      CameraCase{"EverythingPresent", "testsrc=160x120", true, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
