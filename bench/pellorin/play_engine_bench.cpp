@@ -200,6 +200,7 @@ public:
         WaitParked();
         std::unique_lock lock(mutex_);
         ++grants_;
+        changed_.notify_all();
         changed_.wait(lock, [&] { return grants_ == 0 && parked_ > 0; });
     }
     void FreeRun(bool free) {

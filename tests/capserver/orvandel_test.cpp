@@ -62,17 +62,16 @@ TEST(OrvandelTest, ClientRegistersAndReceivesFrames) {
     client.Send(0x01);
     ASSERT_EQ(client.ReadByte(), 0x06);
     client.Send(0x05);
-    // The headless screen is 1024 x 768; a client's frames begin with a full
-    // one, and its times count from its start.
+    // The headless screen is 1024 x 768 and does not change: each Start
+    // asks for one full frame.
     common::FrameMessage message;
-    ASSERT_EQ(client.Next(message), common::ProtocolReader::Status::Message);
-    ASSERT_EQ(message.type, common::ServerMessage::ScreenFrame);
-    EXPECT_EQ(message.record.rect, (common::Rect{0, 0, 1024, 768}));
-    EXPECT_EQ(message.record.type, 1);
-    EXPECT_GT(message.record.size, 0u);
     for (int i = 0; i < 3; ++i) {
+        if (i > 0) client.Send(0x05);
         ASSERT_EQ(client.Next(message), common::ProtocolReader::Status::Message);
-        EXPECT_EQ(message.type, common::ServerMessage::ScreenFrame);
+        ASSERT_EQ(message.type, common::ServerMessage::ScreenFrame);
+        EXPECT_EQ(message.record.rect, (common::Rect{0, 0, 1024, 768}));
+        EXPECT_EQ(message.record.type, 1);
+        EXPECT_GT(message.record.size, 0u);
     }
     client.Send(0x03);
     common::ProtocolReader::Status status;
@@ -159,7 +158,7 @@ TEST_P(CameraStartTest, ServerRunsOnWithOrWithoutCamera) {
     ASSERT_EQ(client.ReadByte(), 0x06);
     client.Send(0x05);
     int screenFrames = 0, cameraFrames = 0;
-    while (screenFrames < 3 || (c.logLine == nullptr && cameraFrames < 3)) {
+    while (screenFrames < 1 || (c.logLine == nullptr && cameraFrames < 3)) {
         common::FrameMessage message;
         ASSERT_EQ(client.Next(message), common::ProtocolReader::Status::Message);
         if (message.type == common::ServerMessage::ScreenFrame) ++screenFrames;
