@@ -24,12 +24,12 @@ std::string Lower(std::string text) {
 // "bytes=a-b" with both ends given; the only form the reader sends.
 bool ParseRange(const std::string& value, uint64_t& first, uint64_t& last) {
     if (value.rfind("bytes=", 0) != 0) return false;
-    const std::string spec = value.substr(6);
-    const size_t dash = spec.find('-');
-    if (dash == std::string::npos || dash == 0 || dash + 1 >= spec.size()) return false;
+    const std::string range = value.substr(6);
+    const size_t dash = range.find('-');
+    if (dash == std::string::npos || dash == 0 || dash + 1 >= range.size()) return false;
     try {
-        first = std::stoull(spec.substr(0, dash));
-        last = std::stoull(spec.substr(dash + 1));
+        first = std::stoull(range.substr(0, dash));
+        last = std::stoull(range.substr(dash + 1));
     } catch (const std::exception&) {
         return false;
     }
