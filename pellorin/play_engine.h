@@ -41,12 +41,15 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/frame_canvas.h"
 #include "common/jpeg_lib.h"
 #include "common/recording_file.h"
 #include "common/tag_index.h"
+#include "pellorin/cover_mask.h"
 #include "pellorin/play_control.h"
+#include "pellorin/rebuild_pipeline.h"
 #include "platform/base/manual_reset_event.h"
 #include "platform/ui/window.h"
 
@@ -152,6 +155,9 @@ private:
     // from the last full frame before t up to the play cursor, decoded and
     // pasted; `record` ends up holding the record at the cursor.
     void RebuildAt(uint32_t t, common::tagINDEX& record);
+    // Pastes every record of the rebuild in turn on this thread; `record`
+    // ends up holding the last.
+    void PasteAll(common::tagINDEX& record);
     // Decodes the record's payload into the canvas and pastes it. False,
     // with the canvas unchanged, for a rectangle that is empty or outside
     // the recorded area and for a payload that does not decode.
@@ -218,6 +224,12 @@ private:
     // a whole rebuild; Seek holds it while it moves the cursor, Repaint
     // while it draws.
     mutable std::mutex pictureMutex_;
+    // The seek rebuild's working lists (playback thread, pictureMutex_
+    // held), kept between rebuilds.
+    CoverMask coverMask_;
+    std::vector<common::RecordingFile::Position> rebuildSequence_;  // every record up to the cursor
+    std::vector<common::RecordingFile::Position> rebuildNeeded_;    // those not painted over
+    RebuildPipeline rebuildPipeline_;
 };
 
 }  // namespace pellorin

@@ -2,6 +2,12 @@
 // and the decode-and-paste step that every record goes through.
 #include "pellorin/play_engine.h"
 
+#include <algorithm>
+#include <cstring>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
 #include "platform/base/tick.h"
 #include "platform/ui/device_context.h"
 
@@ -9,6 +15,19 @@ namespace pellorin {
 
 namespace ui = platform::ui;
 using common::RecordingFile;
+
+namespace {
+
+// Whether a listed record can paint: a payload that fits the buffer and a
+// rectangle inside the recorded area.
+bool Pasteable(const common::tagINDEX& record, const common::Rect& area) {
+    const common::Rect& rect = record.rect;
+    return record.size > common::index_record::kSizeKeyFrameMarker && record.size <= PlayEngine::kPayloadBufferSize &&
+           !rect.IsEmpty() && rect.left >= area.left && rect.top >= area.top && rect.right <= area.right &&
+           rect.bottom <= area.bottom;
+}
+
+}  // namespace
 
 void PlayEngine::Seek(uint32_t t) {
     {
@@ -35,23 +54,64 @@ void PlayEngine::RebuildAt(uint32_t t, common::tagINDEX& record) {
     rebuildEvent_.Reset();
     {
         std::lock_guard picture(pictureMutex_);
-        canvas_->Paste({}, true);
+        auto T0 = std::chrono::steady_clock::now();
         const auto& records = reader_->records();
         const RecordingFile::Position cursor = reader_->playCursor();
         const uint32_t duration = reader_->duration();
         // Every record from the key frame up to and including the one at
-        // the cursor, so that the picture is the sum of all of them. Records
-        // whose payload cannot be read or decoded are left out, as in
-        // playing.
+        // the cursor, as read: a marker's place reads the record after it.
+        rebuildSequence_.clear();
         for (RecordingFile::Position position = reader_->FindKeyFrame(t); position < records.size(); ++position) {
             if (records[position].time > duration) break;
-            if (reader_->ReadAt(record, kPayloadBufferSize, position) == RecordingFile::kFrame) {
-                DecodeAndPaste(record);
-            }
+            const RecordingFile::Position read =
+                records[position].size == common::index_record::kSizeKeyFrameMarker ? position + 1 : position;
+            if (read < records.size()) rebuildSequence_.push_back(read);
             if (position >= cursor) break;
+        }
+
+        // From the newest back: a record that the ones after it paint over
+        // completely is not needed. Records that can never be pasted cover
+        // nothing.
+        const common::Rect area = canvas_->Area();
+        coverMask_.Reset(area);
+        rebuildNeeded_.clear();
+        for (size_t i = rebuildSequence_.size(); i-- > 0;) {
+            const common::tagINDEX& listed = records[rebuildSequence_[i]];
+            if (!Pasteable(listed, area) || coverMask_.Covers(listed.rect)) continue;
+            rebuildNeeded_.push_back(rebuildSequence_[i]);
+            coverMask_.Add(listed.rect);
+        }
+        std::reverse(rebuildNeeded_.begin(), rebuildNeeded_.end());
+
+        // The picture is the sum of every record up to the cursor whatever
+        // was left out, as long as each needed record pastes; one that
+        // cannot be read or decoded uncovers what lies under it, so then
+        // every record is pasted in turn, as playing would.
+        auto T1 = std::chrono::steady_clock::now();
+        canvas_->Paste({}, true);
+        const bool complete = rebuildPipeline_.Run(
+            *reader_, rebuildNeeded_, kPayloadBufferSize, [&](const common::tagINDEX& decoded, const uint8_t* pixels) {
+                const size_t bytes = static_cast<size_t>(decoded.rect.Width()) * decoded.rect.Height() * 3;
+                std::memcpy(canvas_->Scratch(), pixels, bytes);
+                canvas_->Paste(decoded.rect, false);
+            });
+        auto T2 = std::chrono::steady_clock::now();
+        if (std::getenv("H10_TRACE")) std::fprintf(stderr, "prep %.2f pipeline %.2f needed %zu\n", std::chrono::duration<double>(T1-T0).count()*1e3, std::chrono::duration<double>(T2-T1).count()*1e3, rebuildNeeded_.size());
+        if (!complete) {
+            PasteAll(record);
+        } else if (!rebuildSequence_.empty()) {
+            // The playback thread goes on from the record at the cursor.
+            reader_->ReadAt(record, kPayloadBufferSize, rebuildSequence_.back());
         }
     }
     rebuildEvent_.Set();
+}
+
+void PlayEngine::PasteAll(common::tagINDEX& record) {
+    canvas_->Paste({}, true);
+    for (const RecordingFile::Position position : rebuildSequence_) {
+        if (reader_->ReadAt(record, kPayloadBufferSize, position) == RecordingFile::kFrame) DecodeAndPaste(record);
+    }
 }
 
 void PlayEngine::Repaint(bool reserve) {
