@@ -153,7 +153,10 @@ private:
     // ---- for the playback thread ----
     // Rebuilds the canvas for the pending seek: black, then every record
     // from the last full frame before t up to the play cursor, decoded and
-    // pasted; `record` ends up holding the record at the cursor.
+    // pasted; `record` ends up holding the record at the cursor. Records
+    // that later ones paint over completely are left out (CoverMask) and
+    // the rest are decoded on worker threads (RebuildPipeline); the picture
+    // is the same as pasting every record in turn.
     void RebuildAt(uint32_t t, common::tagINDEX& record);
     // Pastes every record of the rebuild in turn on this thread; `record`
     // ends up holding the last.

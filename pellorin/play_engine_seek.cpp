@@ -4,9 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 
 #include "platform/base/tick.h"
 #include "platform/ui/device_context.h"
@@ -54,7 +51,6 @@ void PlayEngine::RebuildAt(uint32_t t, common::tagINDEX& record) {
     rebuildEvent_.Reset();
     {
         std::lock_guard picture(pictureMutex_);
-        auto T0 = std::chrono::steady_clock::now();
         const auto& records = reader_->records();
         const RecordingFile::Position cursor = reader_->playCursor();
         const uint32_t duration = reader_->duration();
@@ -87,16 +83,18 @@ void PlayEngine::RebuildAt(uint32_t t, common::tagINDEX& record) {
         // was left out, as long as each needed record pastes; one that
         // cannot be read or decoded uncovers what lies under it, so then
         // every record is pasted in turn, as playing would.
-        auto T1 = std::chrono::steady_clock::now();
         canvas_->Paste({}, true);
         const bool complete = rebuildPipeline_.Run(
-            *reader_, rebuildNeeded_, kPayloadBufferSize, [&](const common::tagINDEX& decoded, const uint8_t* pixels) {
+            *reader_, rebuildNeeded_, kPayloadBufferSize,
+            [&](RecordingFile::Position position) {
+                return reader_->ReadAt(record, kPayloadBufferSize, position) == RecordingFile::kFrame &&
+                       DecodeAndPaste(record);
+            },
+            [&](const common::tagINDEX& decoded, const uint8_t* pixels) {
                 const size_t bytes = static_cast<size_t>(decoded.rect.Width()) * decoded.rect.Height() * 3;
                 std::memcpy(canvas_->Scratch(), pixels, bytes);
                 canvas_->Paste(decoded.rect, false);
             });
-        auto T2 = std::chrono::steady_clock::now();
-        if (std::getenv("H10_TRACE")) std::fprintf(stderr, "prep %.2f pipeline %.2f needed %zu\n", std::chrono::duration<double>(T1-T0).count()*1e3, std::chrono::duration<double>(T2-T1).count()*1e3, rebuildNeeded_.size());
         if (!complete) {
             PasteAll(record);
         } else if (!rebuildSequence_.empty()) {

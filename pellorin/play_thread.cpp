@@ -88,8 +88,10 @@ bool PlayThread::HandleSeek(uint32_t now) {
     engine_.RebuildAt(now, record_);
     if (!engine_.ResumeOwn()) return false;
     now = engine_.GetPosition();
-    engine_.seekPending_.store(false);
     if (record_.time <= now) engine_.Repaint(false);
+    // Cleared once the picture is drawn, so that a seek counts as pending
+    // until its picture is shown.
+    engine_.seekPending_.store(false);
     return true;
 }
 
@@ -147,7 +149,10 @@ void PlayThread::Present() {
 bool PlayThread::WaitForDownload(uint32_t now, const std::function<bool()>& ready, bool initial) {
     platform::ManualResetEvent* event = reader_.bufferEvent();
     if (event == nullptr) return engine_.playing();
-    if (!engine_.BeginBuffering(initial) && !initial) return false;
+    // The initial wait buffers even after a stop: the first frame is still
+    // shown once before the run ends.
+    const bool playing = engine_.BeginBuffering(initial);
+    if (!playing && !initial) return false;
     engine_.DrawCaption();
     engine_.PostPlayState(1);
     do {

@@ -1,16 +1,20 @@
 #pragma once
 // RebuildPipeline: decodes the records of a seek rebuild on several threads
-// and hands the pictures over in record order. Decoding a record does not
-// depend on the picture it is pasted into, only the pasting order matters;
-// so worker threads read and decode ahead, each into a slot of its own,
-// while the calling thread pastes slot after slot in order.
+// and pastes the pictures in record order. Decoding a record does not
+// depend on the picture it is pasted into; only the pasting order matters.
 //
-// Worker k takes the records k, k + W, k + 2W, ... of the list (W workers)
-// into its slots in turn; it decodes into a slot only once the calling
-// thread has pasted what the slot held, so memory stays at a few payloads
-// and pictures per worker. The
-// slots and the decoders are kept for the next rebuild; the threads are
-// started for each rebuild and joined before Run returns.
+// The records of the list are decoded into a ring of slots: entry j of the
+// list goes to slot j mod S, and a worker takes the next entry as soon as
+// its slot has been pasted, so the decoding runs at most S entries ahead of
+// the pasting and the memory stays at S payloads and pictures. Whichever
+// worker finds the next entry in turn ready pastes it, and every ready one
+// after it, one paste at a time.
+//
+// The first record, the key frame, is decoded and pasted by the calling
+// thread straight into the canvas meanwhile. The threads are started for
+// each rebuild and joined before Run returns; the decoders and the slots'
+// buffers are kept for the next rebuild (a buffer that grew past
+// kKeptBufferBytes is given back).
 //
 // Threads: Run from one thread at a time (the playback thread). The reader
 // is read from the workers concurrently (RecordingFile::ReadAt is safe for
@@ -32,12 +36,17 @@ namespace pellorin {
 
 class RebuildPipeline {
 public:
-    // Each worker decodes into its slots in turn, so it can decode its next
-    // record while the last one waits to be pasted.
-    static constexpr size_t kSlotsPerWorker = 2;
-
     // Gets each decoded picture (rows packed, the record's rectangle).
     using Paste = std::function<void(const common::tagINDEX& record, const uint8_t* pixels)>;
+    // Reads, decodes and pastes the first record on the calling thread, in
+    // buffers of the caller's; false when it cannot.
+    using PasteFirst = std::function<bool(common::RecordingFile::Position position)>;
+
+    // Slots per worker: room to decode ahead while a large record is still
+    // being decoded by another worker.
+    static constexpr size_t kSlotsPerWorker = 4;
+    // Larger slot buffers do not stay between rebuilds.
+    static constexpr size_t kKeptBufferBytes = 1 << 20;
 
     // How many workers a rebuild uses on this machine.
     static int DefaultWorkers();
@@ -48,34 +57,44 @@ public:
     RebuildPipeline& operator=(const RebuildPipeline&) = delete;
 
     // Reads and decodes the records at `positions` (none a key-frame marker,
-    // each payload at most `maxPayload` bytes) and pastes them in order.
-    // Stops at the first record that cannot be read or decoded and returns
-    // false; the records before it have been pasted.
+    // each payload at most `maxPayload` bytes) and pastes them in order; the
+    // first (the key frame, the largest) through `pasteFirst` on this thread
+    // while the workers decode the others. Stops at the first record that
+    // cannot be read or decoded and returns false; the records before it
+    // have been pasted.
     bool Run(common::RecordingFile& reader, const std::vector<common::RecordingFile::Position>& positions,
-             size_t maxPayload, const Paste& paste);
+             size_t maxPayload, const PasteFirst& pasteFirst, const Paste& paste);
 
 private:
     struct Slot {
-        enum class State { Free, Ready, Failed };
+        enum class State { Free, Decoding, Ready, Failed };
         State state = State::Free;
-        size_t index = 0;  // which entry of the list the slot holds
+        size_t index = 0;  // the entry of the list the slot holds
         common::tagINDEX record;
         std::vector<uint8_t> payload;
         std::vector<uint8_t> pixels;
-        std::unique_ptr<common::JpegLib> decoder;
     };
 
-    void Work(size_t worker, size_t workers, common::RecordingFile& reader,
-              const std::vector<common::RecordingFile::Position>& positions, size_t maxPayload);
+    void Work(size_t worker, common::RecordingFile& reader,
+              const std::vector<common::RecordingFile::Position>& positions, size_t maxPayload, const Paste& paste);
+    // Pastes the next entries in order while they are ready (lock held on
+    // entry and exit).
+    void PasteInOrder(std::unique_lock<std::mutex>& lock, const Paste& paste);
     // Reads and decodes one record into the slot; false when it cannot.
-    static bool Decode(Slot& slot, common::RecordingFile& reader, common::RecordingFile::Position position,
-                       size_t maxPayload);
+    static bool Decode(Slot& slot, std::unique_ptr<common::JpegLib>& decoder, common::RecordingFile& reader,
+                       common::RecordingFile::Position position, size_t maxPayload);
 
     const size_t workers_;
-    std::vector<Slot> slots_;  // kSlotsPerWorker per worker
+    std::vector<Slot> slots_;
+    std::vector<std::unique_ptr<common::JpegLib>> decoders_;  // one per worker
+
     std::mutex mutex_;
     std::condition_variable changed_;
-    bool abort_ = false;
+    size_t count_ = 0;      // entries in the list of this rebuild
+    size_t nextClaim_ = 0;  // the next entry to decode
+    size_t nextPaste_ = 0;  // the next entry to paste
+    bool pasting_ = false;  // a worker is pasting
+    bool failed_ = false;   // an entry could not be read or decoded
 };
 
 }  // namespace pellorin

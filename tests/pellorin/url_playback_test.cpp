@@ -1,0 +1,110 @@
+// Playing a recording by URL from the loopback test server: the buffering
+// wait before the first picture, the notices to the control window, the
+// commands ignored meanwhile, and a stop during the wait.
+#include <gtest/gtest.h>
+
+#include "tests/pellorin/player_fixture.h"
+#include "tests/support/loopback_http_server.h"
+
+namespace pellorintest {
+namespace {
+
+class UrlPlayback : public PlayerTest {
+protected:
+    void SetUp() override {
+        PlayerTest::SetUp();
+        // Sleeps pass at once here: the download thread sleeps too, and
+        // nothing below depends on the pass a picture appears at.
+        time_.FreeRun(true);
+        shots_ = {Full(0, 1), Part(100, {16, 16, 48, 48}, 2), Part(300, {64, 32, 128, 96}, 3)};
+        server_.Serve("lessons/a.kvd", BuildRecording(shots_));
+    }
+
+    // Opens the recording with every payload request held at the server,
+    // and returns once the first one stands there.
+    void OpenHeld() {
+        testsupport::LoopbackHttpServer::Faults gated;
+        gated.gated = true;
+        server_.SetFaults(gated);
+        server_.Permit(3);  // the length, the header word and the index
+        ASSERT_TRUE(engine_->Open(server_.Url("lessons/a.kvd")));
+        server_.WaitForHeld(1);
+    }
+
+    void ReleaseDownload() {
+        server_.SetFaults({});
+        server_.Permit(1000);
+    }
+
+    // Waits for the next WM_PLAYSTATECHANGE posted to the control window.
+    int NextPlayState() {
+        ui::Message message;
+        while (ui::GetMessage(message)) {
+            if (message.message == pellorin::WM_PLAYSTATECHANGE) return static_cast<int>(message.lParam);
+            ui::DispatchMessage(message);
+        }
+        return -1;
+    }
+
+    testsupport::LoopbackHttpServer server_;
+};
+
+TEST_F(UrlPlayback, BuffersFirstAndIgnoresCommandsMeanwhile) {
+    OpenHeld();
+    engine_->StartPause();
+    EXPECT_EQ(NextPlayState(), 1);
+    EXPECT_TRUE(engine_->buffering());
+    EXPECT_TRUE(engine_->paused());
+
+    // Start, pause and resume change nothing while the data is awaited.
+    engine_->StartPause();
+    engine_->Pause();
+    EXPECT_TRUE(engine_->Start());
+    EXPECT_TRUE(engine_->playing());
+    EXPECT_TRUE(engine_->paused());
+    EXPECT_TRUE(engine_->buffering());
+    EXPECT_EQ(engine_->GetPosition(), 0u);
+
+    ReleaseDownload();
+    EXPECT_EQ(NextPlayState(), 0);
+    // The run plays to its end once the first frame is shown.
+    WaitUntil([&] { return !engine_->playing(); });
+    engine_->Stop();
+    EXPECT_FALSE(engine_->buffering());
+    EXPECT_TRUE(WindowIsBlack(window_));
+    EXPECT_TRUE(TakePlayStates().empty());
+}
+
+TEST_F(UrlPlayback, StopDuringTheWaitEndsTheRunAtOnce) {
+    OpenHeld();
+    engine_->StartPause();
+    EXPECT_EQ(NextPlayState(), 1);
+    // The server still holds the download; the stop does not wait for it.
+    engine_->Stop();
+    EXPECT_FALSE(engine_->playing());
+    EXPECT_FALSE(engine_->buffering());
+    EXPECT_TRUE(TakePlayStates().empty()) << "no end-of-wait notice after a stop";
+
+    // Once the data has come, a new run plays.
+    ReleaseDownload();
+    engine_->StartPause();
+    WaitUntil([&] { return !engine_->playing(); });
+}
+
+TEST_F(UrlPlayback, SeekRebuildsFromDownloadedRecords) {
+    // A last record far away keeps the run going while the test looks.
+    shots_.push_back(Part(1'000'000'000, {0, 0, 8, 8}, 4));
+    server_.Serve("lessons/long.kvd", BuildRecording(shots_));
+    ASSERT_TRUE(engine_->Open(server_.Url("lessons/long.kvd")));
+    engine_->StartPause();
+    EXPECT_EQ(NextPlayState(), 1);
+    EXPECT_EQ(NextPlayState(), 0);
+    engine_->Seek(350);
+    WaitUntil([&] { return !engine_->seekPending(); });
+    // From the seek on, every present shows the three first records until
+    // the far one is due.
+    EXPECT_TRUE(WindowShows(window_, ExpectedPicture(shots_, 2)));
+}
+
+}  // namespace
+}  // namespace pellorintest
