@@ -205,14 +205,17 @@ private:
     std::unique_ptr<common::FrameCanvas> canvas_;
     std::unique_ptr<common::RecordingFile> reader_;
     std::unique_ptr<common::JpegLib> decoder_;
-    platform::ui::Window savedTarget_ = platform::ui::Window::None;
+    platform::ui::Window savedTarget_ = platform::ui::Window::None;  // the target before full screen
     uint32_t clockBase_ = 0;  // guarded by stateMutex_
     uint32_t startTick_ = 0;  // guarded by stateMutex_
     std::string path_;        // guarded by runMutex_
+    // The full-screen window (hidden pop-up of the screen's size, owned by
+    // the control window) and its class; none until the full-screen part
+    // creates them in the constructor's last step.
     int screenWidth_ = 0;
     int screenHeight_ = 0;
     platform::ui::Window fullScreenWindow_ = platform::ui::Window::None;
-    const platform::ui::Window fullScreenOwner_;
+    const platform::ui::Window fullScreenOwner_;  // the control window
     std::string fullScreenClassName_;
 
     // ---- locks and flags of this implementation ----
