@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "capserver/client.h"
-#include "capserver/spec_data.h"
+#include "capserver/per_client_data.h"
 #include "common/cmsgreceiver/cmsg_receiver.h"
 
 namespace capserver {
