@@ -25,7 +25,7 @@ namespace recorder {
 
 class AudioBlockPlayer {
 public:
-    static constexpr platform::WaveFormat kFormat{44100, 2, 16};
+    static constexpr platform::PcmFormat kFormat{44100, 2, 16};
 
     // `log` may be null; `options` choose the device and the queue (their
     // report is replaced by the log line).

@@ -2,6 +2,7 @@
 
 #include "platform/base/text_error.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/screen.h"
 #include "recorder/recorder_messages.h"
 
 #include <sys/time.h>
@@ -53,6 +54,7 @@ ControlLoop::~ControlLoop() {
         }
         worker_->Join();
     }
+    server_.reset();
     if (runStarted_) recording_.Finalise();
 }
 
@@ -110,6 +112,7 @@ int ControlLoop::Run() {
     }
 
     parts_.cameras.ReleaseWriters();
+    if (server_) server_->Close();
     return 0;
 }
 
@@ -127,11 +130,10 @@ bool ControlLoop::StartRecording() {
         started_ = true;
         parts_.clock.Start();
     }
-    if (!worker_) {
-        if (serverMode) {
-            Log("capture-server client is not available in this build");
-            return false;
-        }
+    if (serverMode) {
+        if (!server_) server_ = MakeServerSession();
+        if (!server_->Start()) return false;
+    } else if (!worker_) {
         if (!StartWorker()) return false;
     }
     parts_.cameras.Run();
@@ -149,11 +151,34 @@ bool ControlLoop::StartWorker() {
     return true;
 }
 
+std::unique_ptr<ServerSession> ControlLoop::MakeServerSession() {
+    const platform::ui::Size screen = platform::ui::GetScreenSize();
+    ServerSession::Options options;
+    options.serverName = parts_.settings.ServerName;
+    options.port = parts_.settings.Port;
+    options.maxScreenPayload = static_cast<uint32_t>(screen.width) * static_cast<uint32_t>(screen.height) * 3u;
+    if (!audio_) audio_ = std::make_unique<AudioBlockPlayer>(parts_.log);
+    ReceiveThread::Hooks hooks{
+        .stopCameraGraphs =
+            [this] {
+                std::lock_guard lock(commandMutex_);
+                parts_.cameras.Stop();
+            },
+        .serverGone = [this] { serverGone_ = true; },
+        .playAudio = [this](std::span<const uint8_t> block) { audio_->PlayAudioBlock(block); },
+    };
+    return std::make_unique<ServerSession>(std::move(options), recording_, std::move(hooks), parts_.log);
+}
+
 void ControlLoop::PauseRecording() {
     std::lock_guard lock(commandMutex_);
     if (captureFailed_.load()) return;
     parts_.cameras.Pause();
-    if (!parts_.settings.DkFromSvr) parts_.clock.PauseToggle();
+    if (parts_.settings.DkFromSvr) {
+        if (server_) server_->Pause();
+    } else {
+        parts_.clock.PauseToggle();
+    }
 }
 
 void ControlLoop::StopRecording() {
@@ -162,7 +187,9 @@ void ControlLoop::StopRecording() {
         started_ = false;
         parts_.cameras.Stop();
     }
-    // Outside the lock: a failing capture thread takes it before it ends.
+    // Outside the lock: a failing capture or receive thread takes it before
+    // it ends.
+    if (server_) server_->Stop();
     if (worker_) {
         worker_->Join();
         worker_.reset();

@@ -8,8 +8,12 @@
 // always finalised.
 //
 // In local mode the screen comes from a capture source driven by
-// CaptureThread. Server mode (DkFromSvr) needs the capture-server client,
-// which this build does not have yet: its start fails.
+// CaptureThread. In server mode (DkFromSvr) it comes from the capture server
+// (ServerSession): the first start connects and starts the receive thread,
+// each start, pause and stop sends its command, and the stop waits for the
+// server to close the stream (at most ServerSession's stop time-out). A
+// lost connection stops the camera graphs and finalises the recording from
+// the receive thread; the next message then ends the loop.
 //
 // Threads: everything here runs on the main thread except the capture
 // thread's failure path (WorkerFailed), which takes the command lock, so a
@@ -21,11 +25,13 @@
 #include "common/pausable_clock.h"
 #include "common/scr_cap_config.h"
 #include "recorder/capture_thread.h"
+#include "recorder/audio_block_player.h"
 #include "recorder/camera_graphs.h"
 #include "recorder/capture_source.h"
 #include "recorder/message_source.h"
 #include "recorder/tray_window.h"
 #include "recorder/screen_recording.h"
+#include "recorder/server_session.h"
 
 #include <atomic>
 #include <functional>
@@ -84,12 +90,17 @@ private:
     void WorkerFailed();
     void StampStartTime();
     bool StartWorker();
+    std::unique_ptr<ServerSession> MakeServerSession();
     void Log(const std::string& line);
 
     ControlLoopParts parts_;
     ScreenRecording recording_;
     std::unique_ptr<TrayWindow> tray_;
     std::unique_ptr<CaptureThread> worker_;
+    // Server mode: the sound the server sends, and the connection with its
+    // receive thread (which plays into audio_, so it goes first).
+    std::unique_ptr<AudioBlockPlayer> audio_;
+    std::unique_ptr<ServerSession> server_;
     std::mutex commandMutex_;
     bool runStarted_ = false;  // the recording of this run has been created
     std::atomic<bool> started_{false};

@@ -25,7 +25,7 @@ void AlsaErrorToDebugOutput(const char* file, int line, const char* function, in
 
 }  // namespace
 
-std::unique_ptr<AlsaPcm> AlsaPcm::Open(const std::string& device, const WaveFormat& format, uint32_t bufferMs,
+std::unique_ptr<AlsaPcm> AlsaPcm::Open(const std::string& device, const PcmFormat& format, uint32_t bufferMs,
                                        std::string& why) {
     snd_pcm_format_t sampleFormat;
     switch (format.bitsPerSample) {

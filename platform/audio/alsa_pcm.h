@@ -1,5 +1,5 @@
 #pragma once
-// AlsaPcm: an ALSA playback device opened non-blocking for one WaveFormat,
+// AlsaPcm: an ALSA playback device opened non-blocking for one PcmFormat,
 // closed by the destructor. Private to the audio stand-in (WaveOutput uses
 // it); ALSA's header stays in alsa_pcm.cpp.
 //
@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/audio/wave_format.h"
+#include "platform/audio/pcm_format.h"
 
 struct _snd_pcm;
 
@@ -22,7 +22,7 @@ public:
     // "file:'/tmp/out.raw',raw", ...) for interleaved playback of `format`
     // with about `bufferMs` of device buffer. Null, and `why` set, when the
     // device cannot be opened or does not take the format.
-    static std::unique_ptr<AlsaPcm> Open(const std::string& device, const WaveFormat& format, uint32_t bufferMs,
+    static std::unique_ptr<AlsaPcm> Open(const std::string& device, const PcmFormat& format, uint32_t bufferMs,
                                          std::string& why);
     // Drops what the device has not played yet and closes it.
     ~AlsaPcm();

@@ -20,7 +20,7 @@ std::string WaveOutput::DeviceFromEnvironment() {
     return name && *name ? std::string(name) : std::string(kDefaultDevice);
 }
 
-WaveOutput::WaveOutput(WaveFormat format, Options options)
+WaveOutput::WaveOutput(PcmFormat format, Options options)
     : format_(format),
       device_(options.device.empty() ? DeviceFromEnvironment() : std::move(options.device)),
       maxQueuedBlocks_(options.maxQueuedBlocks == 0 ? 1 : options.maxQueuedBlocks),

@@ -30,7 +30,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio/wave_format.h"
+#include "platform/audio/pcm_format.h"
 
 namespace platform {
 
@@ -49,8 +49,8 @@ public:
         Report report;       // empty: platform::DebugOutput
     };
 
-    explicit WaveOutput(WaveFormat format) : WaveOutput(format, Options{}) {}
-    WaveOutput(WaveFormat format, Options options);
+    explicit WaveOutput(PcmFormat format) : WaveOutput(format, Options{}) {}
+    WaveOutput(PcmFormat format, Options options);
     ~WaveOutput();
     WaveOutput(const WaveOutput&) = delete;
     WaveOutput& operator=(const WaveOutput&) = delete;
@@ -74,7 +74,7 @@ private:
     void WriteBlock(const std::vector<uint8_t>& block);
     void ReportOnce(bool& reported, const std::string& text);
 
-    const WaveFormat format_;
+    const PcmFormat format_;
     const std::string device_;
     const size_t maxQueuedBlocks_;
     const Report report_;

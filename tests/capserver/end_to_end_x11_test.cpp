@@ -8,11 +8,15 @@
 // in its stream before its stop, which the server answers only after them.
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "common/frame_canvas.h"
@@ -27,6 +31,7 @@
 
 namespace {
 
+using capserver_test::LogMessages;
 using capserver_test::OrvandelProcess;
 using recorder_test::Contains;
 using recorder_test::RecorderFolder;
@@ -44,6 +49,30 @@ bool Near(const Bgr& a, const Bgr& b) {
         if (std::abs(a[i] - b[i]) > 24) return false;
     }
     return true;
+}
+
+// Waits until the file in `folder` named `name` is larger than `size`,
+// woken by every change in the folder; false when the guard passes first.
+bool WaitForGrowth(const std::filesystem::path& folder, const std::string& name, uintmax_t size) {
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ::inotify_add_watch(watch, folder.c_str(), IN_MODIFY | IN_CREATE | IN_CLOSE_WRITE);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool grown = false;
+    for (;;) {
+        std::error_code error;
+        const uintmax_t now = std::filesystem::file_size(folder / name, error);
+        if (!error && now > size) {
+            grown = true;
+            break;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        pollfd ready{watch, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) break;
+        char events[4096];
+        [[maybe_unused]] const ssize_t got = ::read(watch, events, sizeof events);
+    }
+    ::close(watch);
+    return grown;
 }
 
 // Screen frames pasted onto one canvas, as the player pastes them.
@@ -99,6 +128,9 @@ TEST(EndToEndX11Test, RecorderInServerModeRecordsWhatWasDrawn) {
     while ((line = session.ReadLine()) && *line != "ready") {
     }
     ASSERT_TRUE(line) << "the recorder did not start";
+    // The recorder has registered once its first frame (the full one its
+    // start asks for) has landed in the recording.
+    ASSERT_TRUE(WaitForGrowth(folder.Path(), "Screen.kvd", common::RecordingFile::kDataStart));
 
     {
         testsupport::XPainter painter(display.DisplayName());
@@ -127,7 +159,7 @@ TEST(EndToEndX11Test, RecorderInServerModeRecordsWhatWasDrawn) {
     ASSERT_TRUE(Contains(lines, "exit 0")) << ::testing::PrintToString(lines);
 
     common::RecordingFile file(folder.Recording().string(), common::RecordingFile::SharedRead);
-    ASSERT_TRUE(file.Open());
+    ASSERT_TRUE(file.Open()) << ::testing::PrintToString(LogMessages(folder.Path() / "dramsel.log"));
     ASSERT_GE(file.records().size(), 2u);
     EXPECT_EQ(file.records().front().rect, (common::Rect{0, 0, kWidth, kHeight}));
     Replay replay;

@@ -99,6 +99,9 @@ TEST_F(UrlPlayback, SeekRebuildsFromDownloadedRecords) {
     engine_->StartPause();
     EXPECT_EQ(NextPlayState(), 1);
     EXPECT_EQ(NextPlayState(), 0);
+    // The first frame is shown before the seek: a seek made before it is
+    // undone by the run's rewind to the first record.
+    WaitUntil([&] { return !engine_->buffering(); });
     engine_->Seek(350);
     WaitUntil([&] { return !engine_->seekPending(); });
     // From the seek on, every present shows the three first records until

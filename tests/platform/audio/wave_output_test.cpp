@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr platform::WaveFormat kFormat{44100, 2, 16};
+constexpr platform::PcmFormat kFormat{44100, 2, 16};
 constexpr uint32_t kGuardMs = 20000;
 
 std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {

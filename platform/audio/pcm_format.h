@@ -6,7 +6,7 @@
 
 namespace platform {
 
-struct WaveFormat {
+struct PcmFormat {
     uint32_t samplesPerSecond = 44100;
     uint16_t channels = 2;
     uint16_t bitsPerSample = 16;  // 8 or 16
