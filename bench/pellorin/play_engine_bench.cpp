@@ -21,6 +21,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -40,6 +41,7 @@
 #include "platform/ui/screen.h"
 #include "platform/ui/testing.h"
 #include "platform/ui/window.h"
+#include "tests/support/stepped_time.h"
 
 namespace {
 
@@ -164,75 +166,28 @@ struct Screen {
 
 // Sleeps park until released (Step), or pass at once (free run); either
 // way they move the fake clock. Records the sleeping thread's CPU time.
-class DrivenTime : public platform::TickSource, public platform::Sleeper {
+class DrivenTime : public testsupport::SteppedTime {
 public:
-    DrivenTime() {
-        platform::InstallTickSource(this);
-        platform::InstallSleeper(this);
-    }
-    ~DrivenTime() override {
-        FreeRun(true);
-        platform::InstallTickSource(nullptr);
-        platform::InstallSleeper(nullptr);
-    }
-    uint32_t Now() override {
-        std::lock_guard lock(mutex_);
-        return now_;
-    }
-    void Sleep(uint32_t ms) override {
-        const double cpu = ThreadCpuSeconds();
-        std::unique_lock lock(mutex_);
-        lastSleepCpu_ = cpu;
-        if (firstSleepCpu_ < 0) firstSleepCpu_ = cpu;
-        ++parked_;
-        changed_.notify_all();
-        changed_.wait(lock, [&] { return grants_ > 0 || free_; });
-        if (grants_ > 0) --grants_;
-        --parked_;
-        now_ += ms;
-        if (stopAt_ != 0 && now_ >= stopAt_) changed_.notify_all();
-    }
-    void WaitParked() {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return parked_ > 0 && grants_ == 0; });
-    }
-    void Step() {
-        WaitParked();
-        std::unique_lock lock(mutex_);
-        ++grants_;
-        changed_.notify_all();
-        changed_.wait(lock, [&] { return grants_ == 0 && parked_ > 0; });
-    }
-    void FreeRun(bool free) {
-        std::lock_guard lock(mutex_);
-        free_ = free;
-        changed_.notify_all();
-    }
+    DrivenTime() : SteppedTime(5000) {}
+
     // Free run until the clock reaches `tick`; returns the playback
     // thread's CPU seconds between its first and its last sleep.
-    double RunFreeUntil(uint32_t tick) {
-        std::unique_lock lock(mutex_);
+    double MeasureFreeRunUntil(uint32_t tick) {
         firstSleepCpu_ = -1;
-        stopAt_ = tick;
-        free_ = true;
-        changed_.notify_all();
-        changed_.wait(lock, [&] { return now_ >= tick; });
-        free_ = false;
-        stopAt_ = 0;
-        changed_.wait(lock, [&] { return parked_ > 0; });
+        RunFreeUntil(tick);
         return lastSleepCpu_ - firstSleepCpu_;
     }
 
+protected:
+    void Sleeping() override {
+        const double cpu = ThreadCpuSeconds();
+        lastSleepCpu_ = cpu;
+        if (firstSleepCpu_ < 0) firstSleepCpu_ = cpu;
+    }
+
 private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    uint32_t now_ = 5000;
-    int parked_ = 0;
-    int grants_ = 0;
-    bool free_ = false;
-    uint32_t stopAt_ = 0;
-    double firstSleepCpu_ = -1;
-    double lastSleepCpu_ = 0;
+    std::atomic<double> firstSleepCpu_{-1};
+    std::atomic<double> lastSleepCpu_{0};
 };
 
 void BM_SeekWorstPoint(benchmark::State& state) {
@@ -306,7 +261,7 @@ void BM_PlaybackCpu(benchmark::State& state) {
     for (auto _ : state) {
         engine.StartPause();
         time.WaitParked();
-        const double cpu = time.RunFreeUntil(time.Now() + kSpan);
+        const double cpu = time.MeasureFreeRunUntil(time.Now() + kSpan);
         state.SetIterationTime(cpu);
         state.counters["cpu_ms_per_s"] = cpu * 1000.0 / (kSpan / 1000.0);
         time.FreeRun(true);

@@ -31,7 +31,7 @@
 
 namespace {
 
-using capserver_test::LogMessages;
+using testsupport::LogMessages;
 using capserver_test::OrvandelProcess;
 using recorder_test::Contains;
 using recorder_test::RecorderFolder;

@@ -9,6 +9,7 @@
 #include "capserver/writer_socket_sink.h"
 #include "common/server_message.h"
 #include "platform/base/byte_order.h"
+#include "platform/com/library_class_object.h"
 #include "platform/media/base_filter.h"
 
 namespace {
@@ -147,37 +148,16 @@ FakeWriter& Writer() {
     return *writer;
 }
 
-class Factory final : public IClassFactory {
-public:
-    HRESULT QueryInterface(const IID& iid, void** object) override {
-        if (!object) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-            *object = static_cast<IClassFactory*>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    uint32_t AddRef() override { return 2; }
-    uint32_t Release() override { return 1; }
-    HRESULT CreateInstance(IUnknown* outer, const IID& iid, void** object) override {
-        if (!object) return E_POINTER;
-        *object = nullptr;
-        if (outer) return CLASS_E_NOAGGREGATION;
-        Writer().Created();
-        return Writer().QueryInterface(iid, object);
-    }
-    HRESULT LockServer(bool) override { return S_OK; }
-};
+HRESULT CreateWriter(const IID& iid, void** object) {
+    Writer().Created();
+    return Writer().QueryInterface(iid, object);
+}
 
-Factory g_factory;
+LibraryClassObject g_classObject(capserver::CLSID_WriterFilter, CreateWriter);
 
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(const CLSID& clsid, const IID& iid,
                                                                              void** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (!(clsid == capserver::CLSID_WriterFilter)) return CLASS_E_CLASSNOTAVAILABLE;
-    return g_factory.QueryInterface(iid, object);
+    return ServeClassObject(g_classObject, clsid, iid, object);
 }

@@ -1,5 +1,7 @@
 #include "tests/capserver/orvandel_process.h"
 
+#include "tests/support/child_process.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -12,22 +14,17 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <fstream>
-#include <map>
 #include <random>
 #include <stdexcept>
 
-extern char** environ;
-
 namespace capserver_test {
-namespace {
 
-std::filesystem::path BinFolder() {
-    const char* bin = std::getenv("KVD_BIN_DIR");
-    if (bin == nullptr) throw std::runtime_error("KVD_BIN_DIR is not set");
-    return bin;
-}
+using testsupport::BinFolder;
+using testsupport::ChildEnvironment;
+using testsupport::EnvironmentChanges;
+using testsupport::StringList;
+
+namespace {
 
 // A loopback address nobody else is likely to use: 127.a.b.c.
 std::string PrivateLoopbackAddress() {
@@ -42,26 +39,9 @@ OrvandelProcess::OrvandelProcess(const Environment& environment) : address_(Priv
     // A copy, not a link: the program's log lies beside its own file.
     std::filesystem::copy_file(BinFolder() / "orvandel", folder_ / "orvandel");
 
-    std::map<std::string, std::string> variables;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        const size_t equals = entry.find('=');
-        if (equals != std::string::npos) variables[entry.substr(0, equals)] = entry.substr(equals + 1);
-    }
-    variables["KVD_DEBUG_OUTPUT"] = "1";
-    variables["ORVANDEL_LISTEN"] = address_;
-    for (const auto& [name, value] : environment) {
-        if (value) {
-            variables[name] = *value;
-        } else {
-            variables.erase(name);
-        }
-    }
-    std::vector<std::string> envText;
-    for (const auto& [name, value] : variables) envText.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (std::string& entry : envText) envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    EnvironmentChanges changes = {{"KVD_DEBUG_OUTPUT", "1"}, {"ORVANDEL_LISTEN", address_}};
+    changes.insert(changes.end(), environment.begin(), environment.end());
+    StringList envp(ChildEnvironment(changes));
 
     std::string program = (folder_ / "orvandel").string();
     char* argv[] = {program.data(), nullptr};
@@ -155,17 +135,6 @@ int OrvandelProcess::Connect() const {
         return -1;
     }
     return fd;
-}
-
-std::vector<std::string> LogMessages(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::vector<std::string> messages;
-    std::string line;
-    while (std::getline(in, line)) {
-        const size_t separator = line.rfind("------");
-        messages.push_back(separator == std::string::npos ? line : line.substr(0, separator));
-    }
-    return messages;
 }
 
 }  // namespace capserver_test

@@ -16,13 +16,14 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace capserver_test {
 
 class OrvandelProcess {
 public:
-    using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
+    using Environment = testsupport::EnvironmentChanges;
 
     // Starts orvandel with this process's environment, KVD_DEBUG_OUTPUT=1,
     // ORVANDEL_LISTEN = Address(), and each of `environment` set (none
@@ -65,8 +66,5 @@ private:
     bool outputEnded_ = false;
     std::thread reader_;
 };
-
-// The message texts of a log file, without separator and time.
-std::vector<std::string> LogMessages(const std::filesystem::path& path);
 
 }  // namespace capserver_test

@@ -18,7 +18,7 @@
 
 namespace {
 
-using capserver_test::LogMessages;
+using testsupport::LogMessages;
 using capserver_test::OrvandelProcess;
 
 constexpr const char* kReady = "tray: icon added \"Kvd Server Ready\" icon 107";

@@ -26,7 +26,7 @@
 #include "platform/ui/testing.h"
 #include "platform/ui/window.h"
 #include "tests/common/recording_test_files.h"
-#include "tests/pellorin/stepped_time.h"
+#include "tests/support/stepped_time.h"
 #include "tests/support/temp_dir.h"
 
 namespace pellorintest {
@@ -141,7 +141,7 @@ protected:
     std::vector<int> TakePlayStates();
 
     testsupport::TempDir dir_;
-    SteppedTime time_{kStartTick};
+    testsupport::SteppedTime time_{kStartTick};
     ui::Window window_ = ui::Window::None;
     FakeControl control_;
     std::unique_ptr<pellorin::PlayEngine> engine_;

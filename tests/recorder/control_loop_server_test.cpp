@@ -18,12 +18,14 @@
 #include "recorder/control_loop.h"
 #include "recorder/recorder_messages.h"
 #include "tests/recorder/scripted_server.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using namespace recorder;
-using recorder_test::LogMessages;
+using testsupport::LogMessages;
+using recorder_test::RefusingPort;
 using recorder_test::ScriptedPeer;
 using recorder_test::ScriptedServer;
 
@@ -137,17 +139,9 @@ TEST_F(ServerModeLoopTest, RunPauseResumeStop) {
 }
 
 TEST_F(ServerModeLoopTest, NoServerFailsTheStart) {
-    // A bound socket that does not listen refuses connections to its port.
-    const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    CaptureSettings settings = SettingsFor(std::to_string(ntohs(address.sin_port)));
+    const RefusingPort port;
+    CaptureSettings settings = SettingsFor(port.Port());
     EXPECT_EQ(Run(settings, {WM_REC_STOP}), ControlLoop::kExitFailed);
-    ::close(holder);
     EXPECT_EQ(posts_, std::vector<uint32_t>{WM_REC_FAILED});
     const auto lines = LogMessages((dir_ / "dramsel.log").string());
     ASSERT_FALSE(lines.empty());

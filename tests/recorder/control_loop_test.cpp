@@ -11,6 +11,7 @@
 #include "platform/ui/message_box.h"
 #include "recorder/control_loop.h"
 #include "recorder/recorder_messages.h"
+#include "tests/support/stepped_time.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -35,66 +36,7 @@ constexpr uint32_t kTickAtStart = 1000;
 constexpr int32_t kScreenWidth = 64;
 constexpr int32_t kScreenHeight = 48;
 
-// The tick and the sleeper. Each sleep waits until the test lets it end;
-// ending it advances the tick by the time asked for. Open lets every sleep
-// through.
-class SteppedTime : public platform::TickSource, public platform::Sleeper {
-public:
-    SteppedTime() {
-        platform::InstallTickSource(this);
-        platform::InstallSleeper(this);
-    }
-    ~SteppedTime() override {
-        Open();
-        platform::InstallTickSource(nullptr);
-        platform::InstallSleeper(nullptr);
-    }
-
-    uint32_t Now() override { return now_.load(); }
-    void Sleep(uint32_t ms) override {
-        std::unique_lock lock(mutex_);
-        ++waiting_;
-        changed_.notify_all();
-        changed_.wait(lock, [&] { return permits_ > 0 || open_; });
-        if (permits_ > 0) --permits_;
-        --waiting_;
-        now_ += ms;
-        changed_.notify_all();
-    }
-
-    // Lets `count` sleeps end, one at a time, each time until the thread
-    // sleeps again.
-    void Passes(int count) {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return waiting_ > 0; });
-        for (int i = 0; i < count; ++i) {
-            permits_ = 1;
-            changed_.notify_all();
-            changed_.wait(lock, [&] { return permits_ == 0 && waiting_ > 0; });
-        }
-    }
-    // Lets one sleep end after which the thread is expected to end.
-    void FinalPass() {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return waiting_ > 0; });
-        permits_ = 1;
-        changed_.notify_all();
-        changed_.wait(lock, [&] { return permits_ == 0; });
-    }
-    void Open() {
-        std::lock_guard lock(mutex_);
-        open_ = true;
-        changed_.notify_all();
-    }
-
-private:
-    std::atomic<uint32_t> now_{kTickAtStart};
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    int waiting_ = 0;
-    int permits_ = 0;
-    bool open_ = false;
-};
+using testsupport::SteppedTime;
 
 class FakeTray {
 public:
@@ -143,7 +85,7 @@ public:
     // The run's end: the capture thread's sleeps no longer wait.
     void Stop() override {
         Log("stop");
-        time_.Open();
+        time_.FreeRun();
     }
     void ReleaseWriters() override { Log("release"); }
 
@@ -210,9 +152,12 @@ public:
             return false;
         }
         const Step& step = steps_[next_++];
-        if (!failed_) time_.Passes(step.passes);
+        if (!failed_) {
+            time_.WaitParked();
+            for (int i = 0; i < step.passes; ++i) time_.Step();
+        }
         if (step.threadEnds) {
-            time_.FinalPass();
+            time_.Release();
             tray_.WaitFor(WM_REC_FAILED);
             failed_ = true;
         }
@@ -279,7 +224,7 @@ protected:
     }
 
     testsupport::TempDir temp_;
-    SteppedTime time_;
+    SteppedTime time_{kTickAtStart};
     CaptureSettings settings_;
     common::IJL_JpegLib jpeg_{90, 24};
     common::PausableClock clock_{120};

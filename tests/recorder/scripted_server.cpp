@@ -9,10 +9,29 @@
 
 #include <cerrno>
 #include <chrono>
-#include <fstream>
 #include <stdexcept>
 
 namespace recorder_test {
+
+namespace {
+
+// A TCP socket bound to a free loopback port.
+int BindLoopback(uint16_t& port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (fd >= 0) ::close(fd);
+        throw std::runtime_error("cannot bind a loopback port");
+    }
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
+}  // namespace
 
 void ReadCounter::Add(size_t bytes) {
     {
@@ -90,16 +109,8 @@ void ScriptedPeer::WaitForClientEnd() {
 }
 
 ScriptedServer::ScriptedServer(Script script) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 4) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        throw std::runtime_error("scripted server cannot listen");
-    }
-    port_ = ntohs(address.sin_port);
+    listener_ = BindLoopback(port_);
+    if (::listen(listener_, 4) != 0) throw std::runtime_error("scripted server cannot listen");
     thread_ = std::thread([this, script = std::move(script)] {
         pollfd ready{listener_, POLLIN, 0};
         if (::poll(&ready, 1, kGuardMs) <= 0) return;
@@ -113,6 +124,10 @@ ScriptedServer::ScriptedServer(Script script) {
     });
 }
 
+RefusingPort::RefusingPort() : socket_(BindLoopback(port_)) {}
+
+RefusingPort::~RefusingPort() { ::close(socket_); }
+
 ScriptedServer::~ScriptedServer() {
     Join();
     if (listener_ >= 0) ::close(listener_);
@@ -120,17 +135,6 @@ ScriptedServer::~ScriptedServer() {
 
 void ScriptedServer::Join() {
     if (thread_.joinable()) thread_.join();
-}
-
-std::vector<std::string> LogMessages(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<std::string> messages;
-    std::string line;
-    while (std::getline(in, line)) {
-        const size_t separator = line.rfind("------");
-        messages.push_back(separator == std::string::npos ? line : line.substr(0, separator));
-    }
-    return messages;
 }
 
 }  // namespace recorder_test

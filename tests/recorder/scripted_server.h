@@ -97,7 +97,20 @@ private:
     std::thread thread_;
 };
 
-// The message texts of a log file, without separator and time.
-std::vector<std::string> LogMessages(const std::string& path);
+// A loopback port that refuses connections: its socket is bound and never
+// listens.
+class RefusingPort {
+public:
+    RefusingPort();
+    ~RefusingPort();
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+
+    std::string Port() const { return std::to_string(port_); }
+
+private:
+    int socket_ = -1;
+    uint16_t port_ = 0;
+};
 
 }  // namespace recorder_test

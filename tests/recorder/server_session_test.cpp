@@ -20,14 +20,16 @@
 #include "platform/base/tick.h"
 #include "recorder/audio_block_player.h"
 #include "tests/recorder/scripted_server.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using recorder::ReceiveThread;
 using recorder::ServerSession;
-using recorder_test::LogMessages;
+using testsupport::LogMessages;
 using recorder_test::ReadCounter;
+using recorder_test::RefusingPort;
 using recorder_test::ScriptedPeer;
 using recorder_test::ScriptedServer;
 
@@ -191,20 +193,10 @@ TEST_F(ServerSessionTest, WrongAnswerFailsTheStart) {
 }
 
 TEST_F(ServerSessionTest, NoListenerTriesEveryAddress) {
-    // A bound socket that does not listen refuses connections to its port.
-    const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    const std::string port = std::to_string(ntohs(address.sin_port));
-
+    const RefusingPort port;
     recorder::ServerConnection connection(&log_);
-    EXPECT_FALSE(connection.ConnectToServer("127.0.0.1", port));
+    EXPECT_FALSE(connection.ConnectToServer("127.0.0.1", port.Port()));
     EXPECT_EQ(connection.Socket(), -1);
-    ::close(holder);
     EXPECT_EQ(LogMessages(logPath_), (std::vector<std::string>{"socket failed:111", "Unable to establish connection."}));
 }
 

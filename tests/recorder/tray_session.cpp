@@ -1,5 +1,7 @@
 #include "tests/recorder/tray_session.h"
 
+#include "tests/support/child_process.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -9,21 +11,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <stdexcept>
 
-extern char** environ;
-
 namespace recorder_test {
-namespace {
 
-std::filesystem::path BinFolder() {
-    const char* bin = std::getenv("KVD_BIN_DIR");
-    if (bin == nullptr) throw std::runtime_error("KVD_BIN_DIR is not set");
-    return bin;
-}
-
-}  // namespace
+using testsupport::BinFolder;
 
 RecorderFolder::RecorderFolder(const std::vector<std::string>& extraSettings) {
     const std::filesystem::path bin = BinFolder();
@@ -38,32 +30,14 @@ RecorderFolder::RecorderFolder(const std::vector<std::string>& extraSettings) {
 }
 
 TraySession::TraySession(const RecorderFolder& folder, const std::vector<std::string>& steps,
-                         const std::vector<std::pair<std::string, std::optional<std::string>>>& environment) {
-    std::map<std::string, std::string> variables;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        const size_t equals = entry.find('=');
-        if (equals != std::string::npos) variables[entry.substr(0, equals)] = entry.substr(equals + 1);
-    }
-    variables["KVD_IPC_DIR"] = folder.IpcFolder().string();
-    for (const auto& [name, value] : environment) {
-        if (value) {
-            variables[name] = *value;
-        } else {
-            variables.erase(name);
-        }
-    }
-    std::vector<std::string> envText;
-    for (const auto& [name, value] : variables) envText.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (std::string& entry : envText) envp.push_back(entry.data());
-    envp.push_back(nullptr);
+                         const testsupport::EnvironmentChanges& environment) {
+    testsupport::EnvironmentChanges changes = {{"KVD_IPC_DIR", folder.IpcFolder().string()}};
+    changes.insert(changes.end(), environment.begin(), environment.end());
+    testsupport::StringList envp(testsupport::ChildEnvironment(changes));
 
     std::vector<std::string> argText = {(BinFolder() / "morvell").string(), (folder.Path() / "dramsel").string()};
     argText.insert(argText.end(), steps.begin(), steps.end());
-    std::vector<char*> argv;
-    for (std::string& arg : argText) argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    testsupport::StringList argv(std::move(argText));
 
     int out[2];
     int in[2];
@@ -73,7 +47,7 @@ TraySession::TraySession(const RecorderFolder& folder, const std::vector<std::st
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, out[1], 2);
-    const int error = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int error = posix_spawn(&pid_, argv.data()[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     close(in[0]);

@@ -4,6 +4,7 @@
 // tray controller ("Morvell") and the settings wizard ("Kestrin"), and a
 // session of morvell steering it (tools/tray_controller).
 
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 #include <sys/types.h>
@@ -38,7 +39,7 @@ public:
     // Environment: this process's, with KVD_IPC_DIR set to the folder's ipc
     // folder and each of `environment` set (a value of none removes it).
     TraySession(const RecorderFolder& folder, const std::vector<std::string>& steps,
-                const std::vector<std::pair<std::string, std::optional<std::string>>>& environment = {});
+                const testsupport::EnvironmentChanges& environment = {});
     ~TraySession();
     TraySession(const TraySession&) = delete;
     TraySession& operator=(const TraySession&) = delete;

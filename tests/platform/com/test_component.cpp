@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "platform/com/library_class_object.h"
 #include "tests/platform/com/test_component.h"
 
 namespace {
@@ -37,40 +38,18 @@ private:
     std::atomic<uint32_t> references_{1};
 };
 
-class Factory final : public IClassFactory {
-public:
-    HRESULT QueryInterface(const IID& iid, void** object) override {
-        if (!object) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-            *object = static_cast<IClassFactory*>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    // The class object lives as long as the library.
-    uint32_t AddRef() override { return 2; }
-    uint32_t Release() override { return 1; }
-    HRESULT CreateInstance(IUnknown* outer, const IID& iid, void** object) override {
-        if (!object) return E_POINTER;
-        *object = nullptr;
-        if (outer) return CLASS_E_NOAGGREGATION;
-        Adder* adder = new Adder();
-        const HRESULT result = adder->QueryInterface(iid, object);
-        adder->Release();
-        return result;
-    }
-    HRESULT LockServer(bool) override { return S_OK; }
-};
+HRESULT CreateAdder(const IID& iid, void** object) {
+    Adder* adder = new Adder();
+    const HRESULT result = adder->QueryInterface(iid, object);
+    adder->Release();
+    return result;
+}
 
-Factory g_factory;
+LibraryClassObject g_classObject(comtest::CLSID_Adder, CreateAdder);
 
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(const CLSID& clsid, const IID& iid,
                                                                              void** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (!(clsid == comtest::CLSID_Adder)) return CLASS_E_CLASSNOTAVAILABLE;
-    return g_factory.QueryInterface(iid, object);
+    return ServeClassObject(g_classObject, clsid, iid, object);
 }

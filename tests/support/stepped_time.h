@@ -1,6 +1,7 @@
 #pragma once
-// SteppedTime: a tick source and sleeper for driving the playback thread one
-// pass at a time. Every sleep parks the sleeping thread until the test lets
+// SteppedTime: a tick source and sleeper for driving a polling thread (the
+// player's playback thread, the recorder's capture thread) one pass at a
+// time. Every sleep parks the sleeping thread until the test lets
 // it go; the sleep then advances the clock by the time asked for. While the
 // thread stands parked, the engine's state and the window's pixels are
 // those of the end of a pass, so a test reads them without racing the
@@ -9,7 +10,7 @@
 // tests that only wait for outcomes.
 //
 // Installed for the object's lifetime; it must go after every thread that
-// sleeps on it has ended.
+// sleeps on it has ended (it lets every sleep through as it goes).
 
 #include <condition_variable>
 #include <cstdint>
@@ -17,7 +18,7 @@
 
 #include "platform/base/tick.h"
 
-namespace pellorintest {
+namespace testsupport {
 
 class SteppedTime : public platform::TickSource, public platform::Sleeper {
 public:
@@ -26,6 +27,7 @@ public:
         platform::InstallSleeper(this);
     }
     ~SteppedTime() override {
+        FreeRun(true);
         platform::InstallTickSource(nullptr);
         platform::InstallSleeper(nullptr);
     }
@@ -38,6 +40,7 @@ public:
     }
 
     void Sleep(uint32_t ms) override {
+        Sleeping();
         std::unique_lock lock(mutex_);
         ++parked_;
         changed_.notify_all();
@@ -85,12 +88,27 @@ public:
         changed_.notify_all();
     }
 
+    // Lets every sleep through until the clock reads at least `tick`, then
+    // waits until the thread parks again.
+    void RunFreeUntil(uint32_t tick) {
+        std::unique_lock lock(mutex_);
+        freeRun_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return static_cast<int32_t>(now_ - tick) >= 0; });
+        freeRun_ = false;
+        changed_.wait(lock, [&] { return parked_ > 0; });
+    }
+
     // Moves the clock without any sleep (time that passes on the
     // user-interface thread).
     void Advance(uint32_t ms) {
         std::lock_guard lock(mutex_);
         now_ += ms;
     }
+
+protected:
+    // Called on the sleeping thread as each sleep begins.
+    virtual void Sleeping() {}
 
 private:
     std::mutex mutex_;
@@ -101,4 +119,4 @@ private:
     bool freeRun_ = false;
 };
 
-}  // namespace pellorintest
+}  // namespace testsupport

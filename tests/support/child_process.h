@@ -1,0 +1,41 @@
+#pragma once
+// What process tests need to start the suite's programs: the build's
+// program folder, an argument or environment list in the form exec wants,
+// and the messages of a program's log file.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testsupport {
+
+// $KVD_BIN_DIR, set for every test; throws std::runtime_error when unset.
+std::filesystem::path BinFolder();
+
+// NAME=VALUE changes to an environment; a value of none removes the name.
+using EnvironmentChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+// Strings kept with the null-terminated pointer array exec takes.
+class StringList {
+public:
+    explicit StringList(std::vector<std::string> strings);
+    StringList(const StringList&) = delete;
+    StringList& operator=(const StringList&) = delete;
+
+    char** data() { return pointers_.data(); }
+
+private:
+    std::vector<std::string> strings_;
+    std::vector<char*> pointers_;
+};
+
+// This process's environment with `changes` applied, in order.
+std::vector<std::string> ChildEnvironment(const EnvironmentChanges& changes);
+
+// The message texts of a log file (LogFile's lines), without the separator
+// and the time.
+std::vector<std::string> LogMessages(const std::filesystem::path& path);
+
+}  // namespace testsupport
