@@ -11,6 +11,7 @@
 #include <X11/extensions/XShm.h>
 #include <X11/keysym.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <unistd.h>
@@ -165,11 +166,15 @@ private:
     void Pump();
     void Handle(const XEvent& event);
     void Present(Window window);
+    static void OnDisplayLost(Display* display, void* self);
 
     WindowManager& core_;
     Display* display_;
     std::mutex displayMutex_;  // every Xlib call is made with it held
     bool closed_ = false;      // guarded by displayMutex_
+    // The connection broke (the X server ended): no Xlib call is made on
+    // the display any more but its closing.
+    std::atomic<bool> lost_{false};
     int screen_ = 0;
     ::Window root_ = 0;
     Visual* visual_ = nullptr;
@@ -205,6 +210,10 @@ bool X11Backend::Start() {
         return false;
     }
     XSetErrorHandler(OnXError);
+    // The default I/O error handler exits; this one returns, so that the
+    // exit handler below runs.
+    XSetIOErrorHandler([](Display*) { return 0; });
+    XSetIOErrorExitHandler(display_, OnDisplayLost, this);
     int major = 0, minor = 0;
     Bool pixmaps = False;
     shm_ = XShmQueryVersion(display_, &major, &minor, &pixmaps);
@@ -237,12 +246,34 @@ void X11Backend::Stop() {
     flushed_.notify_all();
     std::lock_guard lock(displayMutex_);
     if (closed_) return;
-    images_.clear();
-    XCloseDisplay(display_);
+    if (lost_) {
+        // Xlib cannot free a broken display (its calls wait for a lock the
+        // failed call still holds); the process is about to end, so the
+        // display and the images stay where they are, still referenced.
+        static auto* abandonedImages = new std::vector<std::unique_ptr<PresentImage>>();
+        static auto* abandonedDisplays = new std::vector<Display*>();
+        for (auto& [window, image] : images_) abandonedImages->push_back(std::move(image));
+        abandonedDisplays->push_back(display_);
+    } else {
+        images_.clear();
+        XCloseDisplay(display_);
+    }
     closed_ = true;
     if (wakeRead_ >= 0) close(wakeRead_);
     if (wakeWrite_ >= 0) close(wakeWrite_);
     wakeRead_ = wakeWrite_ = -1;
+}
+
+// Xlib's default would exit the process on whichever thread met the broken
+// connection, running every static destructor there. Instead the display
+// is given up and the process is asked to quit as a session end would ask
+// it: SIGTERM, which the suite's programs take as their quit.
+void X11Backend::OnDisplayLost(Display*, void* self) {
+    auto* backend = static_cast<X11Backend*>(self);
+    if (backend->lost_.exchange(true)) return;
+    DebugOutput("ui: the connection to the X display is lost");
+    backend->Wake();
+    ::kill(::getpid(), SIGTERM);
 }
 
 void X11Backend::Wake() {
@@ -258,7 +289,7 @@ void X11Backend::Wake() {
 
 Size X11Backend::ScreenSize() {
     std::lock_guard lock(displayMutex_);
-    if (closed_) return Size{};
+    if (closed_ || lost_) return Size{};
     return Size{DisplayWidth(display_, screen_), DisplayHeight(display_, screen_)};
 }
 
@@ -268,7 +299,7 @@ void X11Backend::Created(Window window, const Rect& rect, const std::string& tit
     ::Window xid = 0;
     {
         std::lock_guard lock(displayMutex_);
-        if (closed_) return;
+        if (closed_ || lost_) return;
         XSetWindowAttributes attributes{};
         attributes.background_pixel = BlackPixel(display_, screen_);
         attributes.bit_gravity = NorthWestGravity;
@@ -318,7 +349,7 @@ void X11Backend::Destroyed(Window window) {
     }
     {
         std::lock_guard lock(displayMutex_);
-        if (closed_) return;
+        if (closed_ || lost_) return;
         XDestroyWindow(display_, xid);
         XFlush(display_);
     }
@@ -338,7 +369,7 @@ void X11Backend::Shown(Window window, bool visible, bool activate) {
     const Size screen = ScreenSize();
     {
         std::lock_guard lock(displayMutex_);
-        if (closed_) return;
+        if (closed_ || lost_) return;
         if (visible) {
             // A frameless window covering the screen is a full-screen window
             // to the window manager as well.
@@ -374,7 +405,7 @@ void X11Backend::Placed(Window window, const Rect& rect) {
     }
     {
         std::lock_guard lock(displayMutex_);
-        if (closed_) return;
+        if (closed_ || lost_) return;
         XMoveResizeWindow(display_, xid, rect.left, rect.top, std::max(rect.Width(), 1), std::max(rect.Height(), 1));
         XFlush(display_);
     }
@@ -386,7 +417,7 @@ void X11Backend::Raised(Window window) {
     if (xid == 0) return;
     {
         std::lock_guard lock(displayMutex_);
-        if (closed_) return;
+        if (closed_ || lost_) return;
         XRaiseWindow(display_, xid);
         XFlush(display_);
     }
@@ -407,7 +438,7 @@ void X11Backend::CursorChanged(Window topLevel, Cursor cursor) {
     if (xid == 0) return;
     {
         std::lock_guard lock(displayMutex_);
-        if (closed_) return;
+        if (closed_ || lost_) return;
         if (cursor == Cursor::None) {
             XUndefineCursor(display_, xid);
         } else {
@@ -420,17 +451,17 @@ void X11Backend::CursorChanged(Window topLevel, Cursor cursor) {
 
 void X11Backend::Flush() {
     std::unique_lock lock(stateMutex_);
-    if (stop_) return;
+    if (stop_ || lost_) return;
     const std::uint64_t ticket = ++flushAsked_;
     lock.unlock();
     Wake();
     lock.lock();
-    flushed_.wait(lock, [&] { return flushDone_ >= ticket || stop_; });
+    flushed_.wait(lock, [&] { return flushDone_ >= ticket || stop_ || lost_; });
 }
 
 void X11Backend::Pump() {
     const int xfd = ConnectionNumber(display_);
-    while (!stop_) {
+    while (!stop_ && !lost_) {
         int queued = 0;
         {
             std::lock_guard lock(displayMutex_);
@@ -448,7 +479,7 @@ void X11Backend::Pump() {
         std::vector<XEvent> events;
         {
             std::lock_guard lock(displayMutex_);
-            while (XPending(display_) > 0) {
+            while (!lost_ && XPending(display_) > 0) {
                 XEvent event;
                 XNextEvent(display_, &event);
                 events.push_back(event);
@@ -480,7 +511,7 @@ void X11Backend::Pump() {
         for (Window window : dirty) Present(window);
         {
             std::lock_guard lock(displayMutex_);
-            XSync(display_, False);
+            if (!lost_) XSync(display_, False);
         }
         {
             std::lock_guard lock(stateMutex_);
@@ -488,6 +519,10 @@ void X11Backend::Pump() {
         }
         flushed_.notify_all();
     }
+    // A lost display ends the pump: flushes wait no more. Taking the lock
+    // orders the notice after any waiter's look at lost_.
+    { std::lock_guard lock(stateMutex_); }
+    flushed_.notify_all();
 }
 
 void X11Backend::Handle(const XEvent& event) {
@@ -588,7 +623,7 @@ void X11Backend::Present(Window window) {
     std::unique_ptr<PresentImage>& image = images_[static_cast<std::uint32_t>(window)];
     if (!image || !image->Valid() || image->Width() != width || image->Height() != height) {
         std::lock_guard lock(displayMutex_);
-        if (closed_) return;
+        if (closed_ || lost_) return;
         image.reset();
         image = std::make_unique<PresentImage>(display_, visual_, depth_, width, height, shm_);
         if (!image->Valid()) return;
@@ -609,7 +644,7 @@ void X11Backend::Present(Window window) {
         });
     }
     std::lock_guard lock(displayMutex_);
-    if (closed_) return;
+    if (closed_ || lost_) return;
     image->Put(xid, DefaultGC(display_, screen_));
 }
 

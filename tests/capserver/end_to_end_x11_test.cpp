@@ -182,4 +182,16 @@ TEST(EndToEndX11Test, RecorderInServerModeRecordsWhatWasDrawn) {
     EXPECT_EQ(server.WaitForExit(20000), 0);
 }
 
+// An X server that ends under orvandel ends the session: the server quits
+// as on SIGTERM, with every thread joined, instead of exiting on the thread
+// that met the broken connection.
+TEST(EndToEndX11Test, LosingTheDisplayQuitsTheServer) {
+    testsupport::PrivateXServer display(kWidth, kHeight);
+    OrvandelProcess server({{"DISPLAY", display.DisplayName()}, {"KVD_UI", std::nullopt}});
+    ASSERT_TRUE(server.WaitForOutput("tray: icon added")) << ::testing::PrintToString(server.Output());
+    display.Kill();
+    EXPECT_EQ(server.WaitForExit(20000), 0) << ::testing::PrintToString(server.Output());
+    EXPECT_TRUE(server.WaitForOutput("ui: the connection to the X display is lost"));
+}
+
 }  // namespace
