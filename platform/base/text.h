@@ -10,6 +10,8 @@ namespace platform {
 
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
+// The code points of the text (what a font draws glyph by glyph).
+std::u32string Utf8ToUtf32(std::string_view utf8);
 
 // ASCII-only case folding, for protocol and key comparisons.
 bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);

@@ -44,22 +44,13 @@ void InstallSleeper(Sleeper* sleeper) { g_sleeper.store(sleeper, std::memory_ord
 
 void FakeTime::Sleep(uint32_t ms) {
     now_.fetch_add(ms);
-    {
-        std::lock_guard lock(mutex_);
-        sleeps_.fetch_add(1);
-    }
-    slept_.notify_all();
+    sleeps_.fetch_add(1);
     // Let other threads run, as a real sleep would.
     std::this_thread::yield();
 }
 
 void FakeTime::Advance(uint32_t ms) { now_.fetch_add(ms); }
 void FakeTime::Set(uint32_t now) { now_.store(now); }
-
-void FakeTime::WaitForSleeps(uint64_t count) {
-    std::unique_lock lock(mutex_);
-    slept_.wait(lock, [&] { return sleeps_.load() >= count; });
-}
 
 ScopedFakeTime::ScopedFakeTime(uint32_t start) : time_(start) {
     InstallTickSource(&time_);

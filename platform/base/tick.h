@@ -5,8 +5,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
-#include <condition_variable>
 
 namespace platform {
 
@@ -41,16 +39,12 @@ public:
     void Sleep(uint32_t ms) override;
     void Advance(uint32_t ms);
     void Set(uint32_t now);
-    // Number of Sleep calls so far (lets a test wait until a thread sleeps).
+    // Number of Sleep calls so far.
     uint64_t SleepCalls() const { return sleeps_.load(); }
-    // Blocks until at least `count` Sleep calls happened.
-    void WaitForSleeps(uint64_t count);
 
 private:
     std::atomic<uint32_t> now_;
     std::atomic<uint64_t> sleeps_{0};
-    std::mutex mutex_;
-    std::condition_variable slept_;
 };
 
 // Installs a FakeTime for the lifetime of the guard.

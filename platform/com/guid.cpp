@@ -1,26 +1,17 @@
 #include "platform/com/guid.h"
 
+#include <charconv>
 #include <cstdio>
 
 namespace platform::com {
 namespace {
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// Reads `digits` hex digits at `at`; false on anything else.
+// Reads exactly `digits` hex digits at `at`; false on anything else.
 bool ReadHex(std::string_view text, size_t at, size_t digits, uint64_t& value) {
-    value = 0;
-    for (size_t i = 0; i < digits; ++i) {
-        const int digit = HexValue(text[at + i]);
-        if (digit < 0) return false;
-        value = value << 4 | static_cast<uint64_t>(digit);
-    }
-    return true;
+    const char* begin = text.data() + at;
+    const char* end = begin + digits;
+    const auto [stop, error] = std::from_chars(begin, end, value, 16);
+    return error == std::errc() && stop == end;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/base/file_descriptor.h"
 #include "platform/ini/ini_lines.h"
 
 namespace platform {
@@ -33,47 +34,17 @@ std::string_view LineEndingOf(std::string_view text, const std::vector<ini::IniL
     return "\n";
 }
 
-// An open descriptor closed by the destructor.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() { Close(); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    bool Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
-
-bool WriteAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        text.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
 enum class ReadResult { Read, Missing, Failed };
 
 ReadResult ReadWhole(const std::filesystem::path& path, std::string& text, mode_t& mode) {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    if (!fd.Valid()) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) return ReadResult::Failed;
+    if (::fstat(fd.Get(), &info) != 0) return ReadResult::Failed;
     mode = info.st_mode & 07777;
     char buffer[16384];
     for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
             return ReadResult::Failed;
@@ -163,10 +134,10 @@ bool WriteProfileString(const std::filesystem::path& path, std::string_view sect
 
     std::filesystem::path temporary;
     FileDescriptor fd(CreateTemporary(target, temporary));
-    if (fd.get() < 0) return false;
-    bool ok = WriteAll(fd.get(), *updated);
-    if (ok && read == ReadResult::Read) ok = ::fchmod(fd.get(), mode) == 0;
-    ok = ok && ::fsync(fd.get()) == 0;
+    if (!fd.Valid()) return false;
+    bool ok = WriteAll(fd.Get(), *updated);
+    if (ok && read == ReadResult::Read) ok = ::fchmod(fd.Get(), mode) == 0;
+    ok = ok && ::fsync(fd.Get()) == 0;
     ok = fd.Close() && ok;
     ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
     if (!ok) ::unlink(temporary.c_str());

@@ -9,13 +9,6 @@ namespace {
 
 constexpr uint8_t kMagic[4] = {'K', 'V', 'D', 'M'};
 
-void WriteLe64(uint8_t* p, uint64_t v) {
-    WriteLe32(p, static_cast<uint32_t>(v));
-    WriteLe32(p + 4, static_cast<uint32_t>(v >> 32));
-}
-
-uint64_t ReadLe64(const uint8_t* p) { return ReadLe32(p) | (static_cast<uint64_t>(ReadLe32(p + 4)) << 32); }
-
 }  // namespace
 
 IpcMessageBytes EncodeIpcMessage(const IpcMessage& message) {

@@ -1,5 +1,6 @@
 #include "platform/ipc/posting.h"
 
+#include "platform/base/file_descriptor.h"
 #include "platform/ipc/ipc_message.h"
 #include "platform/ipc/runtime_folder.h"
 #include "platform/ipc/unix_socket.h"
@@ -39,30 +40,25 @@ std::optional<long> WindowProcess(std::string_view fileName, std::string_view cl
 class Inotify {
 public:
     explicit Inotify(const std::filesystem::path& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-        if (fd_ >= 0) inotify_add_watch(fd_, folder.c_str(), IN_CREATE | IN_MOVED_TO | IN_ATTRIB);
+        if (fd_.Valid()) inotify_add_watch(fd_.Get(), folder.c_str(), IN_CREATE | IN_MOVED_TO | IN_ATTRIB);
     }
-    ~Inotify() {
-        if (fd_ >= 0) close(fd_);
-    }
-    Inotify(const Inotify&) = delete;
-    Inotify& operator=(const Inotify&) = delete;
 
     // Waits for a change or `ms`, then drains the events.
     void Wait(int ms) {
-        if (fd_ < 0) {
+        if (!fd_.Valid()) {
             poll(nullptr, 0, ms);
             return;
         }
-        pollfd entry{fd_, POLLIN, 0};
+        pollfd entry{fd_.Get(), POLLIN, 0};
         if (poll(&entry, 1, ms) > 0) {
             alignas(inotify_event) char buffer[4096];
-            while (read(fd_, buffer, sizeof buffer) > 0) {
+            while (read(fd_.Get(), buffer, sizeof buffer) > 0) {
             }
         }
     }
 
 private:
-    int fd_;
+    FileDescriptor fd_;
 };
 
 }  // namespace

@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <utility>
 
 namespace platform::ipc {
 namespace {
@@ -26,20 +25,6 @@ int NewDatagramSocket() { return socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOC
 
 }  // namespace
 
-UnixSocket::~UnixSocket() {
-    if (fd_ >= 0) close(fd_);
-}
-
-UnixSocket::UnixSocket(UnixSocket&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-UnixSocket& UnixSocket::operator=(UnixSocket&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
 UnixSocket UnixSocket::Bound(const std::filesystem::path& path) {
     sockaddr_un address;
     socklen_t length = 0;
@@ -47,11 +32,11 @@ UnixSocket UnixSocket::Bound(const std::filesystem::path& path) {
     UnixSocket socket(NewDatagramSocket());
     if (!socket.Valid()) return {};
     const int on = 1;
-    if (setsockopt(socket.fd_, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0) return {};
+    if (setsockopt(socket.Fd(), SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0) return {};
     // The names carry the owner's process id, so a file already there was
     // left by a process that has ended.
     unlink(path.c_str());
-    if (bind(socket.fd_, reinterpret_cast<const sockaddr*>(&address), length) != 0) return {};
+    if (bind(socket.Fd(), reinterpret_cast<const sockaddr*>(&address), length) != 0) return {};
     return socket;
 }
 
@@ -63,7 +48,7 @@ bool UnixSocket::SendTo(const std::filesystem::path& path, const void* data, siz
     if (!Valid() || !MakeAddress(path, address, length)) return false;
     ssize_t sent;
     do {
-        sent = sendto(fd_, data, size, MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&address),
+        sent = sendto(Fd(), data, size, MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&address),
                       length);
     } while (sent < 0 && errno == EINTR);
     // A datagram is queued whole or not at all.
@@ -75,7 +60,7 @@ bool UnixSocket::Reachable(const std::filesystem::path& path) {
     socklen_t length = 0;
     if (!MakeAddress(path, address, length)) return false;
     UnixSocket probe(NewDatagramSocket());
-    return probe.Valid() && connect(probe.fd_, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+    return probe.Valid() && connect(probe.Fd(), reinterpret_cast<const sockaddr*>(&address), length) == 0;
 }
 
 UnixSocket::Receive UnixSocket::TryReceive(uint8_t* buffer, size_t capacity, Datagram& datagram) const {
@@ -90,7 +75,7 @@ UnixSocket::Receive UnixSocket::TryReceive(uint8_t* buffer, size_t capacity, Dat
     do {
         // MSG_TRUNC makes the result the datagram's real size, so that an
         // oversized one is recognised and dropped rather than cut.
-        got = recvmsg(fd_, &header, MSG_DONTWAIT | MSG_TRUNC | MSG_CMSG_CLOEXEC);
+        got = recvmsg(Fd(), &header, MSG_DONTWAIT | MSG_TRUNC | MSG_CMSG_CLOEXEC);
     } while (got < 0 && errno == EINTR);
     if (got < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? Receive::Empty : Receive::Failed;
 

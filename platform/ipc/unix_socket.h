@@ -13,16 +13,13 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "platform/base/file_descriptor.h"
+
 namespace platform::ipc {
 
 class UnixSocket {
 public:
     UnixSocket() = default;
-    ~UnixSocket();
-    UnixSocket(UnixSocket&& other) noexcept;
-    UnixSocket& operator=(UnixSocket&& other) noexcept;
-    UnixSocket(const UnixSocket&) = delete;
-    UnixSocket& operator=(const UnixSocket&) = delete;
 
     // A non-blocking socket bound at `path` (a stale file there is replaced)
     // that receives credentials. Invalid on failure.
@@ -30,8 +27,8 @@ public:
     // An unbound socket for sending. Invalid on failure.
     static UnixSocket Unbound();
 
-    bool Valid() const { return fd_ >= 0; }
-    int Fd() const { return fd_; }
+    bool Valid() const { return fd_.Valid(); }
+    int Fd() const { return fd_.Get(); }
 
     // Queues `size` bytes for the socket at `path` without waiting (a full
     // queue is a failure) and without SIGPIPE. True when queued whole.
@@ -51,7 +48,7 @@ public:
 
 private:
     explicit UnixSocket(int fd) : fd_(fd) {}
-    int fd_ = -1;
+    FileDescriptor fd_;
 };
 
 }  // namespace platform::ipc

@@ -8,20 +8,6 @@
 #include <cstdlib>
 
 namespace platform::ui {
-namespace {
-
-void Fill(Bitmap& pixels, const Rect& area, Color color) {
-    for (int y = area.top; y < area.bottom; ++y) {
-        std::uint8_t* p = pixels.Row(y) + area.left * 3;
-        for (int x = area.left; x < area.right; ++x, p += 3) {
-            p[0] = color.b;
-            p[1] = color.g;
-            p[2] = color.r;
-        }
-    }
-}
-
-}  // namespace
 
 DeviceContext::DeviceContext() = default;
 
@@ -59,7 +45,7 @@ Size DeviceContext::GetSize() const { return surface_ ? surface_->GetSize() : Si
 void DeviceContext::FillRect(const Rect& rect, Color color) {
     if (!surface_) return;
     drew_ = true;
-    surface_->WithPixels([&](Bitmap& pixels, const Rect& clip) { Fill(pixels, rect.Intersect(clip), color); });
+    surface_->WithPixels([&](Bitmap& pixels, const Rect& clip) { pixels.Fill(rect.Intersect(clip), color); });
 }
 
 void DeviceContext::DrawLine(Point from, Point to, Color color) {

@@ -54,20 +54,6 @@ std::string FindFontFile(int& index) {
     return reinterpret_cast<const char*>(file);
 }
 
-std::u32string ToCodePoints(std::string_view utf8) {
-    const std::u16string utf16 = Utf8ToUtf16(utf8);
-    std::u32string out;
-    out.reserve(utf16.size());
-    for (std::size_t i = 0; i < utf16.size(); ++i) {
-        char32_t c = utf16[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (utf16[++i] - 0xDC00);
-        }
-        out.push_back(c);
-    }
-    return out;
-}
-
 }  // namespace
 
 struct FreeTypeFont::Impl {
@@ -125,6 +111,13 @@ struct FreeTypeFont::Impl {
         }
         return glyphs.emplace(c, std::move(glyph)).first->second;
     }
+
+    // Called with the mutex held.
+    int Width(const std::u32string& text) {
+        int width = 0;
+        for (char32_t c : text) width += GlyphFor(c).advance;
+        return width;
+    }
 };
 
 FreeTypeFont& FreeTypeFont::Default() {
@@ -136,27 +129,17 @@ FreeTypeFont::FreeTypeFont() : impl_(std::make_unique<Impl>()) {}
 FreeTypeFont::~FreeTypeFont() = default;
 
 Size FreeTypeFont::Measure(std::string_view utf8) {
+    const std::u32string text = Utf8ToUtf32(utf8);
     std::lock_guard lock(impl_->mutex);
-    int width = 0;
-    for (char32_t c : ToCodePoints(utf8)) width += impl_->GlyphFor(c).advance;
-    return Size{width, impl_->lineHeight};
+    return Size{impl_->Width(text), impl_->lineHeight};
 }
 
 void FreeTypeFont::Draw(Bitmap& target, const Rect& clip, Point origin, std::string_view utf8, const TextStyle& style) {
-    const std::u32string text = ToCodePoints(utf8);
+    const std::u32string text = Utf8ToUtf32(utf8);
     std::lock_guard lock(impl_->mutex);
     if (style.opaque) {
-        int width = 0;
-        for (char32_t c : text) width += impl_->GlyphFor(c).advance;
-        const Rect box = Rect::FromSize(origin.x, origin.y, width, impl_->lineHeight).Intersect(clip);
-        for (int y = box.top; y < box.bottom; ++y) {
-            std::uint8_t* p = target.Row(y) + box.left * 3;
-            for (int x = box.left; x < box.right; ++x, p += 3) {
-                p[0] = style.background.b;
-                p[1] = style.background.g;
-                p[2] = style.background.r;
-            }
-        }
+        target.Fill(Rect::FromSize(origin.x, origin.y, impl_->Width(text), impl_->lineHeight).Intersect(clip),
+                    style.background);
     }
     int penX = origin.x;
     const int baseline = origin.y + impl_->ascent;

@@ -89,11 +89,13 @@ int ShowOnDisplay(Window owner, std::string_view text, std::string_view caption,
 
     int answer = 0;
     const int defaultButton = DefaultMessageBoxButton(flags);
+    auto buttonRect = [&](std::size_t i) {
+        return Rect::FromSize(buttonsLeft + static_cast<int>(i) * (kButtonWidth + kButtonGap), buttonsTop,
+                              kButtonWidth, kButtonHeight);
+    };
     auto buttonAt = [&](int x, int y) {
         for (std::size_t i = 0; i < buttons.size(); ++i) {
-            const Rect r = Rect::FromSize(buttonsLeft + static_cast<int>(i) * (kButtonWidth + kButtonGap), buttonsTop,
-                                          kButtonWidth, kButtonHeight);
-            if (r.Contains(Point{x, y})) return buttons[i].id;
+            if (buttonRect(i).Contains(Point{x, y})) return buttons[i].id;
         }
         return 0;
     };
@@ -108,14 +110,13 @@ int ShowOnDisplay(Window owner, std::string_view text, std::string_view caption,
                 dc.DrawText(Point{kMargin, kMargin + static_cast<int>(i) * lineHeight}, lines[i], style);
             }
             for (std::size_t i = 0; i < buttons.size(); ++i) {
-                const Rect r = Rect::FromSize(buttonsLeft + static_cast<int>(i) * (kButtonWidth + kButtonGap),
-                                              buttonsTop, kButtonWidth, kButtonHeight);
+                const Rect r = buttonRect(i);
                 const Color edge = buttons[i].id == defaultButton ? Rgb(0, 120, 215) : Rgb(173, 173, 173);
                 dc.FillRect(r, edge);
                 dc.FillRect(Rect{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, Rgb(225, 225, 225));
                 const Size label = DeviceContext::MeasureText(buttons[i].label);
                 dc.DrawText(Point{r.left + (r.Width() - label.width) / 2, r.top + (r.Height() - label.height) / 2},
-                            buttons[i].label, TextStyle{kBlack, kFace, false});
+                            buttons[i].label, style);
             }
             return 0;
         }

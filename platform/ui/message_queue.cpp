@@ -45,16 +45,12 @@ LResult DispatchMessage(const Message& message) {
 
 bool PostMessage(Window window, std::uint32_t message, WParam wParam, LParam lParam) {
     std::shared_ptr<ThreadQueue> queue = Core().QueueOfWindow(window);
-    if (!queue || queue->IsClosed()) return false;
-    queue->Post(Message{window, message, wParam, lParam, TickCount()});
-    return true;
+    return queue && queue->Post(Message{window, message, wParam, lParam, TickCount()});
 }
 
 bool PostThreadMessage(ThreadId thread, std::uint32_t message, WParam wParam, LParam lParam) {
     std::shared_ptr<ThreadQueue> queue = Core().QueueOf(thread);
-    if (!queue || queue->IsClosed()) return false;
-    queue->Post(Message{Window::None, message, wParam, lParam, TickCount()});
-    return true;
+    return queue && queue->Post(Message{Window::None, message, wParam, lParam, TickCount()});
 }
 
 void PostQuitMessage(int exitCode) { Core().CurrentQueue()->Quit(exitCode); }

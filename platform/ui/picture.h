@@ -51,6 +51,8 @@ public:
     const std::uint8_t* Row(int y) const { return pixels_.data() + static_cast<std::size_t>(y) * stride_; }
     PictureView View() const { return PictureView{pixels_.data(), width_, height_, stride_, true}; }
     Color PixelAt(int x, int y) const { return View().PixelAt(x, y); }
+    // Paints `area` in one colour; the area must lie inside the picture.
+    void Fill(const Rect& area, Color color);
 
 private:
     int width_ = 0;

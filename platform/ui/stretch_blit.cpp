@@ -199,15 +199,14 @@ void StretchBlit24(std::uint8_t* target, int targetStride, const Rect& clip, con
 
     // Only the destination columns that are visible, and the source columns
     // they read, are worked on.
-    const Taps columns = MakeTaps(dw, sw, visible.left - dest.left, visible.right - dest.left);
+    Taps columns = MakeTaps(dw, sw, visible.left - dest.left, visible.right - dest.left);
     const Taps rowTaps = MakeTaps(dh, sh, visible.top - dest.top, visible.bottom - dest.top);
     const int colFrom = columns.first.front();
     const int colTo = columns.first.back() + columns.taps;
     const int n = (colTo - colFrom) * 3;
-
-    std::vector<int> first(columns.first.size());
-    for (std::size_t i = 0; i < first.size(); ++i) first[i] = columns.first[i] - colFrom;
-    Taps shifted{columns.taps, std::move(first), columns.weights};
+    // The vertical pass writes only the columns from colFrom on, so the
+    // horizontal pass counts its first columns from there.
+    for (int& first : columns.first) first -= colFrom;
 
     std::vector<std::uint32_t> acc(n);
     std::vector<std::uint16_t> mid(n + 1);  // one past the end for the vector reads
@@ -220,7 +219,7 @@ void StretchBlit24(std::uint8_t* target, int targetStride, const Rect& clip, con
         VerticalPass(rows.data(), &rowTaps.weights[static_cast<std::size_t>(k) * rowTaps.taps], rowTaps.taps, n,
                      acc.data(), mid.data());
         std::uint8_t* out = target + static_cast<std::ptrdiff_t>(visible.top + k) * targetStride + visible.left * 3;
-        HorizontalPass(mid.data(), shifted, count, out);
+        HorizontalPass(mid.data(), columns, count, out);
     }
 }
 

@@ -21,16 +21,13 @@ void Surface::Resize(Size size, Color fill) {
     std::lock_guard lock(mutex_);
     if (dead_ || target_ != &owned_ || owned_.GetSize() == size) return;
     Bitmap resized(size);
-    for (int y = 0; y < size.height; ++y) {
-        std::uint8_t* row = resized.Row(y);
-        const int kept = y < owned_.Height() ? std::min(owned_.Width(), size.width) : 0;
-        if (kept > 0) std::memcpy(row, owned_.Row(y), static_cast<std::size_t>(kept) * 3);
-        for (int x = kept; x < size.width; ++x) {
-            row[x * 3] = fill.b;
-            row[x * 3 + 1] = fill.g;
-            row[x * 3 + 2] = fill.r;
-        }
+    const int keptWidth = std::min(owned_.Width(), size.width);
+    const int keptHeight = std::min(owned_.Height(), size.height);
+    for (int y = 0; y < keptHeight; ++y) {
+        std::memcpy(resized.Row(y), owned_.Row(y), static_cast<std::size_t>(keptWidth) * 3);
     }
+    resized.Fill(Rect{keptWidth, 0, size.width, keptHeight}, fill);
+    resized.Fill(Rect{0, keptHeight, size.width, size.height}, fill);
     owned_ = std::move(resized);
 }
 

@@ -7,14 +7,15 @@
 
 namespace platform::ui {
 
-void ThreadQueue::Post(const Message& message) {
+bool ThreadQueue::Post(const Message& message) {
     {
         std::lock_guard lock(mutex_);
-        if (closed_) return;
+        if (closed_) return false;
         posted_.push_back(message);
         ++wakes_;
     }
     woken_.notify_all();
+    return true;
 }
 
 void ThreadQueue::Wake() {
@@ -40,11 +41,6 @@ void ThreadQueue::Close() {
     closed_ = true;
     posted_.clear();
     timers_.clear();
-}
-
-bool ThreadQueue::IsClosed() const {
-    std::lock_guard lock(mutex_);
-    return closed_;
 }
 
 bool ThreadQueue::TakePosted(Message& message, bool remove) {

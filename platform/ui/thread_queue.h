@@ -22,13 +22,13 @@ public:
 
     ThreadId Id() const { return id_; }
 
-    void Post(const Message& message);
+    // False when the queue is closed (the message is dropped).
+    bool Post(const Message& message);
     // Wakes a waiting GetMessage without a message (an invalidation).
     void Wake();
     void Quit(int exitCode);
     // Drops the queue: later posts fail.
     void Close();
-    bool IsClosed() const;
 
     // The next posted message, else WM_QUIT when asked for.
     bool TakePosted(Message& message, bool remove);

@@ -144,6 +144,9 @@ private:
     Window HitTestLocked(Window topLevel, Point& position);
     void CollectLayersLocked(const WindowRecord& record, Point offset, Rect clip, std::vector<Layer>& layers);
     void InvalidateLocked(WindowRecord& record, const Rect& rect, bool erase);
+    // Puts the window above its siblings (children of its parent, or the
+    // top-level windows).
+    void MoveToTopLocked(const WindowRecord& record);
 
     bool OnOwnerThread(Window window);
     void RemoveRecord(Window window);

@@ -136,7 +136,7 @@ bool WindowManager::Show(Window window, int command) {
     bool wasVisible = false;
     bool topLevel = false;
     Window top = Window::None;
-    std::uint32_t drop = 0;
+    bool dropFocus = false;
     {
         const ThreadId self = SelfId();
         std::lock_guard lock(mutex_);
@@ -149,20 +149,17 @@ bool WindowManager::Show(Window window, int command) {
         top = TopLevelLocked(window);
         if (show) {
             InvalidateLocked(*record, Rect{0, 0, record->rect.Width(), record->rect.Height()}, true);
-            if (topLevel) {
-                std::erase(topLevels_, window);
-                topLevels_.push_back(window);
-            }
+            if (topLevel) MoveToTopLocked(*record);
         } else {
             // What the child covered shows its parent again.
             if (!topLevel && wasVisible) {
                 if (WindowRecord* parent = Find(record->parent)) InvalidateLocked(*parent, record->rect, true);
             }
             auto focus = focus_.find(self);
-            if (focus != focus_.end() && InTreeLocked(focus->second, window)) drop = 1;
+            if (focus != focus_.end() && InTreeLocked(focus->second, window)) dropFocus = true;
         }
     }
-    if (drop) SetFocus(Window::None);
+    if (dropFocus) SetFocus(Window::None);
     if (topLevel) {
         if (show || wasVisible) Display().Shown(window, show, activate);
         if (show && activate) SetFocus(window);
@@ -203,11 +200,7 @@ bool WindowManager::SetPos(Window window, const Rect& wanted, std::uint32_t flag
                 InvalidateLocked(*record, Rect{0, old.Height(), rect.Width(), rect.Height()}, true);
             }
         }
-        if ((flags & SWP_NOZORDER) == 0) {
-            auto& siblings = topLevel ? topLevels_ : Find(record->parent)->children;
-            std::erase(siblings, window);
-            siblings.push_back(window);
-        }
+        if ((flags & SWP_NOZORDER) == 0) MoveToTopLocked(*record);
     }
     if (topLevel) {
         Display().Placed(window, rect);
@@ -231,9 +224,7 @@ bool WindowManager::Raise(Window window) {
         WindowRecord* record = Find(window);
         if (record == nullptr) return false;
         topLevel = record->parent == Window::None;
-        auto& siblings = topLevel ? topLevels_ : Find(record->parent)->children;
-        std::erase(siblings, window);
-        siblings.push_back(window);
+        MoveToTopLocked(*record);
         top = TopLevelLocked(window);
     }
     if (topLevel) {
@@ -242,6 +233,13 @@ bool WindowManager::Raise(Window window) {
         Display().Changed(top);
     }
     return true;
+}
+
+void WindowManager::MoveToTopLocked(const WindowRecord& record) {
+    std::vector<Window>& siblings =
+        record.parent == Window::None ? topLevels_ : Find(record.parent)->children;
+    std::erase(siblings, record.handle);
+    siblings.push_back(record.handle);
 }
 
 // --- painting -------------------------------------------------------------

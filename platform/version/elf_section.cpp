@@ -1,28 +1,13 @@
 #include "platform/version/elf_section.h"
 
+#include "platform/base/file_descriptor.h"
+
 #include <fcntl.h>
 #include <gelf.h>
 #include <libelf.h>
-#include <unistd.h>
-
-#include <cstring>
 
 namespace platform::version {
 namespace {
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(const std::filesystem::path& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 class ElfHandle {
 public:
@@ -46,8 +31,8 @@ ElfSectionResult ReadElfSection(const std::filesystem::path& file, std::string_v
     // A folder opens for reading too, but is no program.
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error)) return ElfSectionResult::NoFile;
-    FileDescriptor fd(file);
-    if (fd.Get() < 0) return ElfSectionResult::NoFile;
+    const FileDescriptor fd(open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.Valid()) return ElfSectionResult::NoFile;
     if (elf_version(EV_CURRENT) == EV_NONE) return ElfSectionResult::NotElf;
     ElfHandle elf(fd.Get());
     if (elf.Get() == nullptr || elf_kind(elf.Get()) != ELF_K_ELF) return ElfSectionResult::NotElf;

@@ -25,7 +25,9 @@ TEST(GuidTest, TextRoundTrip) {
 TEST(GuidTest, RejectsMalformedText) {
     for (const char* text : {"", "76C302FA-9DEA-4EEF-B263-23ABFF9384AA", "{76C302FA-9DEA-4EEF-B263-23ABFF9384A}",
                              "{76C302FA-9DEA-4EEF-B263-23ABFF9384AAA}", "{76C302FA-9DEA-4EEF-B263_23ABFF9384AA}",
-                             "{76C302FG-9DEA-4EEF-B263-23ABFF9384AA}", "{76C302FA-9DEA-4EEF-B263-23ABFF9384AA"}) {
+                             "{76C302FG-9DEA-4EEF-B263-23ABFF9384AA}", "{76C302FA-9DEA-4EEF-B263-23ABFF9384AA",
+                             "{+76C302F-9DEA-4EEF-B263-23ABFF9384AA}", "{76C302FA--DEA-4EEF-B263-23ABFF9384AA}",
+                             "{76C302FA-9DEA-4EEF-B263-23ABFF93 4AA}"}) {
         EXPECT_FALSE(ParseGuid(text).has_value()) << text;
     }
 }

@@ -24,14 +24,10 @@ protected:
                           ui::Window parent = ui::Window::None) {
         return ui::CreateWindow(ui::WindowParams{.className = cls_.Name(), .title = "test", .style = style, .rect = rect, .parent = parent, .proc = recorder_.Proc()});
     }
-    void TearDown() override {
-        for (ui::Window w : made_) ui::DestroyWindow(w);
-        Pump();
-    }
+    void TearDown() override { Pump(); }
 
     Recorder recorder_;
     ScopedClass cls_{ui::WindowClass{.name = "WindowTest", .style = 0, .proc = {}, .background = ui::kBlack, .cursor = ui::Cursor::Arrow}};
-    std::vector<ui::Window> made_;
 };
 
 TEST(Backend, IsHeadlessUnderTest) {
@@ -363,10 +359,6 @@ TEST_F(WindowTest, SendMessageCallsTheProcedureAtOnce) {
     EXPECT_EQ(ui::SendMessage(w, ui::WM_USER, 21), 42);
     ui::DestroyWindow(w);
 }
-
-}  // namespace
-
-namespace {
 
 TEST(RegisteredMessages, SameNameSameNumberInTheSystemsRange) {
     const std::uint32_t taskbar = platform::ui::RegisterWindowMessage("TaskbarCreated");

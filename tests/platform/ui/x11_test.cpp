@@ -3,8 +3,12 @@
 // and checks the full-screen pop-up. Each test starts an Xvfb server of its
 // own, so that tests running at the same time on the shared display neither
 // disturb these nor are covered by the full-screen pop-up (label x11).
-// gtest first: Xlib defines macros (None, Bool) that its headers would trip on.
+// gtest and the test support first: Xlib defines macros (None, Bool) that
+// their headers would trip on.
 #include <gtest/gtest.h>
+
+#include "tests/support/child_process.h"
+#include "tests/support/private_x_server.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -16,78 +20,29 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
-
-// A private Xvfb server on a free display number.
-class Server {
-public:
-    Server() {
-        int fds[2];
-        EXPECT_EQ(pipe(fds), 0);
-        const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-                              nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        EXPECT_EQ(posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        // The server writes its display number once it accepts clients.
-        char number[32] = {};
-        ssize_t got = 0;
-        for (ssize_t n; (n = read(fds[0], number + got, sizeof number - 1 - got)) > 0;) {
-            got += n;
-            if (std::memchr(number, '\n', got) != nullptr) break;
-        }
-        close(fds[0]);
-        name_ = ":" + std::string(number, std::strcspn(number, "\n"));
-    }
-    ~Server() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& Name() const { return name_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
 
 // The demo program on the given display, its standard output read line by
 // line.
 class Demo {
 public:
     Demo(const std::string& display, const std::vector<std::string>& args) {
-        const char* binDir = std::getenv("KVD_BIN_DIR");
-        const std::string program = std::string(binDir ? binDir : ".") + "/ui_demo";
+        const std::string program = testsupport::BinFolder() / "ui_demo";
         int fds[2];
         EXPECT_EQ(pipe(fds), 0);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        std::vector<std::string> env{"DISPLAY=" + display};
-        for (char** e = environ; *e != nullptr; ++e) {
-            if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "KVD_UI=", 7) != 0) env.emplace_back(*e);
-        }
-        std::vector<char*> envp;
-        for (std::string& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
+        std::vector<std::string> arguments{program};
+        arguments.insert(arguments.end(), args.begin(), args.end());
+        testsupport::StringList argv(std::move(arguments));
+        testsupport::StringList envp(testsupport::ChildEnvironment({{"DISPLAY", display}, {"KVD_UI", std::nullopt}}));
         EXPECT_EQ(posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
@@ -123,9 +78,9 @@ private:
 class X11 : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NE(server_.Name(), ":") << "Xvfb did not start";
-        display_ = XOpenDisplay(server_.Name().c_str());
-        ASSERT_NE(display_, nullptr) << "cannot open " << server_.Name();
+        ASSERT_NO_THROW(server_.emplace(1280, 800)) << "Xvfb did not start";
+        display_ = XOpenDisplay(DisplayName().c_str());
+        ASSERT_NE(display_, nullptr) << "cannot open " << DisplayName();
         root_ = DefaultRootWindow(display_);
     }
     void TearDown() override {
@@ -169,13 +124,15 @@ protected:
         XFlush(display_);
     }
 
-    Server server_;
+    const std::string& DisplayName() const { return server_->DisplayName(); }
+
+    std::optional<testsupport::PrivateXServer> server_;
     Display* display_ = nullptr;
     Window root_ = 0;
 };
 
 TEST_F(X11, AWindowShowsTheDrawnPicture) {
-    Demo demo(server_.Name(), {});
+    Demo demo(DisplayName(), {});
     ASSERT_EQ(demo.Line(), "ready 320 240");
     const Window window = FindDemoWindow();
     ASSERT_NE(window, 0u);
@@ -198,7 +155,7 @@ TEST_F(X11, AWindowShowsTheDrawnPicture) {
 TEST_F(X11, ASynthesizedClickAndKeyReachTheHandler) {
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
     ASSERT_TRUE(XTestQueryExtension(display_, &eventBase, &errorBase, &major, &minor));
-    Demo demo(server_.Name(), {});
+    Demo demo(DisplayName(), {});
     ASSERT_EQ(demo.Line(), "ready 320 240");
     const Window window = FindDemoWindow();
     ASSERT_NE(window, 0u);
@@ -220,7 +177,7 @@ TEST_F(X11, ASynthesizedClickAndKeyReachTheHandler) {
 }
 
 TEST_F(X11, AFullScreenPopupCoversTheScreen) {
-    Demo demo(server_.Name(), {"--fullscreen"});
+    Demo demo(DisplayName(), {"--fullscreen"});
     const int width = DisplayWidth(display_, DefaultScreen(display_));
     const int height = DisplayHeight(display_, DefaultScreen(display_));
     ASSERT_EQ(demo.Line(), "ready " + std::to_string(width) + " " + std::to_string(height));
