@@ -82,39 +82,42 @@ void WaveOutput::PlayerThread() {
         queue_.pop_front();
         busy_ = true;
         lock.unlock();
-
-        if (!pcm) {
-            std::string why;
-            pcm = AlsaPcm::Open(device_, format_, kDeviceBufferMs, why);
-            if (!pcm) ReportOnce(deviceFailureReported_, "Failed to open waveform output device. " + why);
-        }
-        if (pcm) {
-            const size_t align = format_.BlockAlign();
-            size_t done = 0;
-            while (done < block.size()) {
-                {
-                    std::lock_guard stopLock(mutex_);
-                    if (stop_) break;
-                }
-                std::string why;
-                const long frames = pcm->Write(block.data() + done, (block.size() - done) / align, why);
-                if (frames < 0) {
-                    // The device is given up; the next block opens it again.
-                    ReportOnce(deviceFailureReported_, "Failed to write block to device. " + why);
-                    pcm.reset();
-                    break;
-                }
-                if (frames == 0) pcm->WaitForRoom(kRoomWaitMs);
-                done += static_cast<size_t>(frames) * align;
-            }
-        }
-
+        WriteBlock(pcm, block);
         lock.lock();
         busy_ = false;
         changed_.notify_all();
     }
     lock.unlock();
     pcm.reset();
+}
+
+void WaveOutput::WriteBlock(std::unique_ptr<AlsaPcm>& pcm, const std::vector<uint8_t>& block) {
+    if (!pcm) {
+        std::string why;
+        pcm = AlsaPcm::Open(device_, format_, kDeviceBufferMs, why);
+        if (!pcm) {
+            ReportOnce(deviceFailureReported_, "Failed to open waveform output device. " + why);
+            return;
+        }
+    }
+    const size_t align = format_.BlockAlign();
+    size_t done = 0;
+    while (done < block.size()) {
+        {
+            std::lock_guard lock(mutex_);
+            if (stop_) return;
+        }
+        std::string why;
+        const long frames = pcm->Write(block.data() + done, (block.size() - done) / align, why);
+        if (frames < 0) {
+            // The device is given up; the next block opens it again.
+            ReportOnce(deviceFailureReported_, "Failed to write block to device. " + why);
+            pcm.reset();
+            return;
+        }
+        if (frames == 0) pcm->WaitForRoom(kRoomWaitMs);
+        done += static_cast<size_t>(frames) * align;
+    }
 }
 
 }  // namespace platform

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
@@ -33,6 +34,8 @@
 #include "platform/audio/pcm_format.h"
 
 namespace platform {
+
+class AlsaPcm;
 
 class WaveOutput {
 public:
@@ -70,8 +73,9 @@ public:
 
 private:
     void PlayerThread();
-    // Writes one block to the device (opening it first when needed).
-    void WriteBlock(const std::vector<uint8_t>& block);
+    // Player thread: writes one block to `pcm`, opening the device first
+    // when it is not open; a device that fails is let go.
+    void WriteBlock(std::unique_ptr<AlsaPcm>& pcm, const std::vector<uint8_t>& block);
     void ReportOnce(bool& reported, const std::string& text);
 
     const PcmFormat format_;

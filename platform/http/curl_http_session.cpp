@@ -6,6 +6,7 @@
 #include "platform/http/http_session.h"
 
 #include "platform/base/debug_output.h"
+#include "platform/base/text.h"
 #include "platform/base/text_error.h"
 #include "platform/base/tick.h"
 
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -41,21 +43,11 @@ std::string_view Trim(std::string_view text) {
 
 // Strict decimal: digits only, no sign, no overflow.
 std::optional<uint64_t> ParseDecimal(std::string_view text) {
-    if (text.empty() || text.size() > 19) return std::nullopt;
     uint64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + static_cast<uint64_t>(c - '0');
-    }
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end) return std::nullopt;
     return value;
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-    }
-    return true;
 }
 
 struct CurlMultiDeleter {
@@ -168,7 +160,7 @@ size_t HttpSession::Impl::OnHeader(char* data, size_t size, size_t count, void* 
     const size_t length = size * count;
     r.lastActivity = TickCount();
     std::string_view line(data, length);
-    if (StartsWithNoCase(line, "http/")) {
+    if (StartsWithIgnoreAsciiCase(line, "http/")) {
         // A new answer (the first, or the one after a redirect): forget the last.
         r.status = 0;
         r.contentLength.reset();
@@ -178,11 +170,11 @@ size_t HttpSession::Impl::OnHeader(char* data, size_t size, size_t count, void* 
             const auto code = ParseDecimal(Trim(line.substr(space + 1, 3)));
             if (code) r.status = static_cast<int>(*code);
         }
-    } else if (StartsWithNoCase(line, "content-length:")) {
+    } else if (StartsWithIgnoreAsciiCase(line, "content-length:")) {
         r.contentLength = ParseDecimal(Trim(line.substr(15)));
-    } else if (StartsWithNoCase(line, "content-range:")) {
+    } else if (StartsWithIgnoreAsciiCase(line, "content-range:")) {
         std::string_view value = Trim(line.substr(14));
-        if (StartsWithNoCase(value, "bytes ")) {
+        if (StartsWithIgnoreAsciiCase(value, "bytes ")) {
             value = Trim(value.substr(6));
             const size_t dash = value.find('-');
             if (dash != std::string_view::npos) r.rangeStart = ParseDecimal(value.substr(0, dash));

@@ -7,24 +7,9 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/frame.h>
-#include <libswscale/swscale.h>
 }
 
 namespace platform {
-namespace {
-
-// The JPEG ("full range") pixel formats are their plain twins to swscale.
-AVPixelFormat PlainFormat(AVPixelFormat format) {
-    switch (format) {
-        case AV_PIX_FMT_YUVJ420P: return AV_PIX_FMT_YUV420P;
-        case AV_PIX_FMT_YUVJ422P: return AV_PIX_FMT_YUV422P;
-        case AV_PIX_FMT_YUVJ444P: return AV_PIX_FMT_YUV444P;
-        case AV_PIX_FMT_YUVJ440P: return AV_PIX_FMT_YUV440P;
-        default: return format;
-    }
-}
-
-}  // namespace
 
 std::unique_ptr<CameraSampleReader> CameraSampleReader::Open(const MediaDevice& camera,
                                                              const std::atomic<bool>& stopping, std::string& why) {
@@ -71,19 +56,13 @@ bool CameraSampleReader::Next(VideoSample& sample) {
 
 bool CameraSampleReader::Convert(const AVFrame* frame) {
     if (frame->width <= 0 || frame->height <= 0) return false;
-    if (!scaler_ || frame->width != sourceWidth_ || frame->height != sourceHeight_ || frame->format != sourceFormat_) {
-        scaler_.reset(sws_getContext(frame->width, frame->height, PlainFormat(static_cast<AVPixelFormat>(frame->format)),
-                                     frame->width, frame->height, AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr,
-                                     nullptr));
-        if (!scaler_) return false;
-        sourceWidth_ = frame->width;
-        sourceHeight_ = frame->height;
-        sourceFormat_ = frame->format;
-        pixels_.assign(static_cast<size_t>(sourceWidth_) * static_cast<size_t>(sourceHeight_) * 3, 0);
-    }
+    if (!scaler_.Prepare(frame, frame->width, frame->height, AV_PIX_FMT_BGR24)) return false;
+    sourceWidth_ = frame->width;
+    sourceHeight_ = frame->height;
+    pixels_.resize(static_cast<size_t>(sourceWidth_) * static_cast<size_t>(sourceHeight_) * 3);
     uint8_t* planes[4] = {pixels_.data(), nullptr, nullptr, nullptr};
     int strides[4] = {sourceWidth_ * 3, 0, 0, 0};
-    sws_scale(scaler_.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
+    scaler_.Scale(frame, planes, strides);
     return true;
 }
 

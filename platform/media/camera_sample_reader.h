@@ -13,6 +13,7 @@
 
 #include "platform/media/av_handles.h"
 #include "platform/media/base_filter.h"
+#include "platform/media/frame_scaler.h"
 #include "platform/media/media_device.h"
 
 namespace platform {
@@ -39,10 +40,9 @@ private:
     const std::atomic<bool>& stopping_;
     PacketPtr packet_;
     FramePtr frame_;
-    SwsPtr scaler_;
+    FrameScaler scaler_;
     int sourceWidth_ = 0;
     int sourceHeight_ = 0;
-    int sourceFormat_ = -1;
     std::vector<uint8_t> pixels_;
     bool drained_ = false;  // the decoder has been flushed at the device's end
 };

@@ -4,27 +4,15 @@
 // size in 4:2:0 and encode it.
 
 #include "platform/media/capture_session.h"
+#include "platform/media/frame_scaler.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
-#include <libswscale/swscale.h>
 }
 
 namespace platform {
 namespace {
-
-// The JPEG ("full range") pixel formats are their plain twins with the
-// range given separately; swscale wants them that way.
-AVPixelFormat PlainFormat(AVPixelFormat format, bool& fullRange) {
-    switch (format) {
-        case AV_PIX_FMT_YUVJ420P: fullRange = true; return AV_PIX_FMT_YUV420P;
-        case AV_PIX_FMT_YUVJ422P: fullRange = true; return AV_PIX_FMT_YUV422P;
-        case AV_PIX_FMT_YUVJ444P: fullRange = true; return AV_PIX_FMT_YUV444P;
-        case AV_PIX_FMT_YUVJ440P: fullRange = true; return AV_PIX_FMT_YUV440P;
-        default: return format;
-    }
-}
 
 class VideoCapturePath : public CapturePath {
 public:
@@ -37,16 +25,11 @@ protected:
     void MarkEnded(GraphProgress& progress) override { progress.videoEnded = true; }
 
 private:
-    bool Scale(const AVFrame* frame);
     void CountPaused(const GraphClock::Snapshot& clock, std::optional<int64_t> deviceMs);
 
     SpanRebaser rebaser_;
     int64_t lastIndex_ = -1;
-    SwsPtr scaler_;
-    int sourceWidth_ = 0;
-    int sourceHeight_ = 0;
-    int sourceFormat_ = -1;
-    int sourceRange_ = -1;
+    FrameScaler scaler_;
     // Device time dropped in the current pause.
     uint64_t pauseEpoch_ = 0;
     std::optional<int64_t> pausedLastMs_;
@@ -67,7 +50,7 @@ void VideoCapturePath::OnFrame(AVFrame* frame, const GraphClock::Snapshot& clock
     const int64_t den = encoder->time_base.den;
     const int64_t index = (ms * den + 500 * num) / (1000 * num);
     if (index <= lastIndex_) return;
-    if (!Scale(frame)) return;
+    if (!scaler_.Prepare(frame, encoder->width, encoder->height, AV_PIX_FMT_YUV420P)) return;
     lastIndex_ = index;
 
     FramePtr picture = MakeFrame();
@@ -77,40 +60,13 @@ void VideoCapturePath::OnFrame(AVFrame* frame, const GraphClock::Snapshot& clock
     if (av_frame_get_buffer(picture.get(), 0) < 0) return;
     // Scale straight into the frame the encoder gets; it may keep a
     // reference, so every frame has its own buffer.
-    sws_scale(scaler_.get(), frame->data, frame->linesize, 0, frame->height, picture->data, picture->linesize);
+    scaler_.Scale(frame, picture->data, picture->linesize);
     picture->pts = index;
     Encode(picture.get());
     shared_.UpdateProgress([ms](GraphProgress& progress) {
         ++progress.videoFrames;
         progress.videoMs = ms;
     });
-}
-
-bool VideoCapturePath::Scale(const AVFrame* frame) {
-    bool fullRange = frame->color_range == AVCOL_RANGE_JPEG;
-    const AVPixelFormat format = PlainFormat(static_cast<AVPixelFormat>(frame->format), fullRange);
-    if (scaler_ && frame->width == sourceWidth_ && frame->height == sourceHeight_ && frame->format == sourceFormat_ &&
-        static_cast<int>(fullRange) == sourceRange_) {
-        return true;
-    }
-    const AVCodecContext* encoder = encoder_.get();
-    scaler_.reset(sws_getContext(frame->width, frame->height, format, encoder->width, encoder->height,
-                                 AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr));
-    if (!scaler_) return false;
-    if (fullRange) {
-        int* inverse = nullptr;
-        int* table = nullptr;
-        int sourceRange = 0, targetRange = 0, brightness = 0, contrast = 0, saturation = 0;
-        if (sws_getColorspaceDetails(scaler_.get(), &inverse, &sourceRange, &table, &targetRange, &brightness,
-                                     &contrast, &saturation) >= 0) {
-            sws_setColorspaceDetails(scaler_.get(), inverse, 1, table, 0, brightness, contrast, saturation);
-        }
-    }
-    sourceWidth_ = frame->width;
-    sourceHeight_ = frame->height;
-    sourceFormat_ = frame->format;
-    sourceRange_ = fullRange;
-    return true;
 }
 
 void VideoCapturePath::CountPaused(const GraphClock::Snapshot& clock, std::optional<int64_t> deviceMs) {

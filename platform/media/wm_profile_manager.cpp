@@ -1,21 +1,10 @@
 #include "platform/media/wm_profile_manager.h"
 
-#include <cctype>
-
+#include "platform/base/text.h"
 #include "platform/media/media_device.h"
 
 namespace platform {
 namespace {
-
-bool SameId(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
 
 WmStreamConfig VideoOnlyStream(uint32_t bitrate, int32_t width, int32_t height) {
     constexpr int32_t kFps = 15;
@@ -60,13 +49,13 @@ WmProfile WmProfileManager::CreateEmptyProfile(uint32_t version) const {
 MediaResult WmProfileManager::LoadProfileByID(std::string_view id, WmProfile& profile) const {
     WmProfile loaded;
     loaded.version = systemProfileVersion_;
-    if (SameId(id, kWmProfileV80_288VideoOnly)) {
+    if (EqualsIgnoreAsciiCase(id, kWmProfileV80_288VideoOnly)) {
         loaded.name = "WMProfile_V80_288VideoOnly";
         loaded.streams.push_back(VideoOnlyStream(28800, 160, 120));
-    } else if (SameId(id, kWmProfileV80_56VideoOnly)) {
+    } else if (EqualsIgnoreAsciiCase(id, kWmProfileV80_56VideoOnly)) {
         loaded.name = "WMProfile_V80_56VideoOnly";
         loaded.streams.push_back(VideoOnlyStream(56000, 176, 144));
-    } else if (SameId(id, kWmProfileV80_288StereoAudio)) {
+    } else if (EqualsIgnoreAsciiCase(id, kWmProfileV80_288StereoAudio)) {
         loaded.name = "WMProfile_V80_288StereoAudio";
         loaded.streams.push_back(StereoAudioStream());
     } else {

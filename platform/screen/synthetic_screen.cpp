@@ -36,6 +36,15 @@ struct SyntheticScreen::State {
         }
     }
 
+    // Copies `box` (on the screen) into `out`, packed as a grab delivers it.
+    void CopyOutLocked(const ScreenRect& box, uint8_t* out) const {
+        const size_t rowBytes = static_cast<size_t>(box.Width()) * 3;
+        for (int32_t y = box.top; y < box.bottom; ++y) {
+            const size_t from = (static_cast<size_t>(y) * width + box.left) * 3;
+            std::memcpy(out + static_cast<size_t>(y - box.top) * rowBytes, pixels.data() + from, rowBytes);
+        }
+    }
+
     // One grab for the driver `id` whose size was fixed at (fixedWidth,
     // fixedHeight). Returns the driver's result.
     int32_t Grab(int id, bool full, int32_t fixedWidth, int32_t fixedHeight, ScreenRect* rect, uint8_t* out) {
@@ -58,11 +67,7 @@ struct SyntheticScreen::State {
         const ScreenRect box = full ? limit : IntersectScreenRects(entry->second, limit);
         entry->second = {};
         if (box.IsEmpty()) return kScreenGrabUnchanged;
-        const size_t rowBytes = static_cast<size_t>(box.Width()) * 3;
-        for (int32_t y = box.top; y < box.bottom; ++y) {
-            const size_t from = (static_cast<size_t>(y) * width + box.left) * 3;
-            std::memcpy(out + static_cast<size_t>(y - box.top) * rowBytes, pixels.data() + from, rowBytes);
-        }
+        CopyOutLocked(box, out);
         *rect = box;
         return kScreenGrabChanged;
     }
@@ -238,12 +243,8 @@ std::vector<uint8_t> SyntheticScreen::Pixels(const ScreenRect& rect) const {
     if (IntersectScreenRects(rect, state_->Bounds()) != rect) {
         throw std::out_of_range("SyntheticScreen::Pixels outside the screen");
     }
-    std::vector<uint8_t> bytes;
-    bytes.reserve(static_cast<size_t>(rect.Width()) * rect.Height() * 3);
-    for (int32_t y = rect.top; y < rect.bottom; ++y) {
-        const uint8_t* row = state_->pixels.data() + (static_cast<size_t>(y) * state_->width + rect.left) * 3;
-        bytes.insert(bytes.end(), row, row + static_cast<size_t>(rect.Width()) * 3);
-    }
+    std::vector<uint8_t> bytes(static_cast<size_t>(rect.Width()) * rect.Height() * 3);
+    state_->CopyOutLocked(rect, bytes.data());
     return bytes;
 }
 

@@ -14,14 +14,11 @@ std::unique_ptr<ScreenCaptureLibrary> X11ScreenBackend::NewCaptureLibrary() { re
 
 bool X11ScreenBackend::Size(int32_t* width, int32_t* height) {
     SigpipeGuard guard;
-    int screenNumber = 0;
-    XcbConnection c(xcb_connect(displayName_.empty() ? nullptr : displayName_.c_str(), &screenNumber));
-    if (xcb_connection_has_error(c.get())) return false;
-    auto screens = xcb_setup_roots_iterator(xcb_get_setup(c.get()));
-    for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
-    if (!screens.rem) return false;
-    *width = screens.data->width_in_pixels;
-    *height = screens.data->height_in_pixels;
+    const xcb_screen_t* screen = nullptr;
+    const XcbConnection c = ConnectToScreen(displayName_, &screen);
+    if (screen == nullptr) return false;
+    *width = screen->width_in_pixels;
+    *height = screen->height_in_pixels;
     return true;
 }
 

@@ -238,15 +238,10 @@ bool X11ScreenDriver::Open(int32_t* width, int32_t* height) {
     Close();
     SigpipeGuard guard;
     auto c = std::make_unique<Connection>();
-    int screenNumber = 0;
-    c->conn.reset(xcb_connect(displayName_.empty() ? nullptr : displayName_.c_str(), &screenNumber));
-    if (c->Broken()) return false;
-    const xcb_setup_t* setup = xcb_get_setup(c->conn.get());
-    auto screens = xcb_setup_roots_iterator(setup);
-    for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
-    if (!screens.rem) return false;
-    const xcb_screen_t* screen = screens.data;
-    if (!HasBgrxPixels(setup, screen)) {
+    const xcb_screen_t* screen = nullptr;
+    c->conn = ConnectToScreen(displayName_, &screen);
+    if (screen == nullptr) return false;
+    if (!HasBgrxPixels(xcb_get_setup(c->conn.get()), screen)) {
         DebugOutput("screen: the X root window does not have 32-bit BGR pixels; cannot grab it");
         return false;
     }

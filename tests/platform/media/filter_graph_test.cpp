@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -47,6 +48,7 @@ public:
     HRESULT Run() override { return Record("Run"); }
     HRESULT ReceiveVideo(const platform::VideoSample& sample) override {
         std::lock_guard lock(mutex_);
+        firstPixels_.push_back({sample.bits[0], sample.bits[1], sample.bits[2]});
         samples_.push_back(sample);
         samples_.back().bits = nullptr;
         changed_.notify_all();
@@ -60,6 +62,11 @@ public:
     std::vector<platform::VideoSample> Samples() {
         std::lock_guard lock(mutex_);
         return samples_;
+    }
+    // The top left pixel of each picture, {blue, green, red}.
+    std::vector<std::array<uint8_t, 3>> FirstPixels() {
+        std::lock_guard lock(mutex_);
+        return firstPixels_;
     }
     bool WaitForSamples(size_t count) {
         std::unique_lock lock(mutex_);
@@ -80,6 +87,7 @@ private:
     std::condition_variable changed_;
     std::vector<std::string> states_;
     std::vector<platform::VideoSample> samples_;
+    std::vector<std::array<uint8_t, 3>> firstPixels_;
 };
 
 platform::MediaDevice TestCamera() {
@@ -147,6 +155,23 @@ TEST(FilterGraphTest, RunningGraphHandsThePicturesToTheFilter) {
     }
     // The graph has let go of the filter.
     EXPECT_EQ(filter.References(), 1u);
+}
+
+// MJPEG cameras deliver full-range pictures: a light grey keeps its level
+// instead of being stretched to white.
+TEST(FilterGraphTest, FullRangePicturesKeepTheirLevels) {
+    RecordingFilter filter;
+    const platform::MediaDevice camera{platform::MediaKind::Video, "Full-range camera", "lavfi",
+                                       "color=c=0xEBEBEB:size=32x32:rate=30,format=yuvj422p", {}};
+    platform::FilterGraph graph;
+    ASSERT_EQ(graph.AddSourceFilter(camera), platform::kMediaOk);
+    ASSERT_EQ(graph.AddFilter(&filter), platform::kMediaOk);
+    ASSERT_EQ(graph.RenderStream(&filter), platform::kMediaOk);
+    ASSERT_EQ(graph.Run(), platform::kMediaOk);
+    ASSERT_TRUE(filter.WaitForSamples(1));
+    ASSERT_EQ(graph.Stop(), platform::kMediaOk);
+    const std::array<uint8_t, 3> pixel = filter.FirstPixels().at(0);
+    for (const uint8_t level : pixel) EXPECT_NEAR(level, 0xEB, 3);
 }
 
 TEST(FilterGraphTest, CameraThatCannotOpenFailsTheRun) {
