@@ -45,10 +45,7 @@ bool DownloadWorker::Wanted(const tagINDEX& record) const {
 }
 
 bool DownloadWorker::IsFetched(size_t position) const {
-    if (position >= records_.size()) return true;
-    const tagINDEX& record = records_[position];
-    return !Fetchable(record) ||
-           fetched_.Contains(record.offset, static_cast<uint64_t>(record.offset) + record.size);
+    return position >= records_.size() || !Wanted(records_[position]);
 }
 
 size_t DownloadWorker::FirstMissing() const {
@@ -99,6 +96,7 @@ void DownloadWorker::Run() {
     size_t cursor = std::min(link_.playCursor(), count);
     link_.downloadCursor.store(cursor);
     Batch batch;
+    bool complete = false;  // nothing is missing
     while (!stop_.load()) {
         if (link_.seeked.exchange(false)) {
             // Cleared before the cursor is read, so a later seek is not lost.
@@ -112,14 +110,14 @@ void DownloadWorker::Run() {
                 FetchBatch(batch);
                 continue;
             }
-            if (!complete_) {
+            if (!complete) {
                 const size_t missing = FirstMissing();
                 if (missing < count) {
                     cursor = missing;
                     link_.downloadCursor.store(cursor);
                     continue;
                 }
-                complete_ = true;
+                complete = true;
             }
             platform::SleepMs(kIdleMs);
             link_.bufferEvent.Set();

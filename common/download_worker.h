@@ -118,7 +118,6 @@ private:
     DownloadLink link_;
     std::atomic<bool> stop_{false};
     bool started_ = false;
-    bool complete_ = false;  // download thread only: nothing is missing
     std::thread thread_;
 };
 

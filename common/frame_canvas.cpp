@@ -4,26 +4,10 @@
 #include <cstring>
 #include <new>
 
+#include "common/jpeg_lib.h"
 #include "platform/ui/screen.h"
 
 namespace common {
-
-namespace {
-
-// Width and height of rect when both are 1..FrameCanvas::kMaxSide, computed
-// in 64 bits so that no coordinates can overflow.
-bool CanvasSides(const Rect& rect, int& width, int& height) {
-    const int64_t w = int64_t{rect.right} - rect.left;
-    const int64_t h = int64_t{rect.bottom} - rect.top;
-    if (w < 1 || h < 1 || w > FrameCanvas::kMaxSide || h > FrameCanvas::kMaxSide) return false;
-    width = static_cast<int>(w);
-    height = static_cast<int>(h);
-    return true;
-}
-
-int PaddedRowBytes(int width) { return (width * FrameCanvas::kBytesPerPixel * 8 + 31) / 32 * 4; }
-
-}  // namespace
 
 FittedRect FitPicture(int width, int height, int availableWidth, int availableHeight) {
     int64_t fw = width;
@@ -57,8 +41,10 @@ void FrameCanvas::Resize(const Rect& area) {
     if (initialised_) return;
     int width = 0;
     int height = 0;
-    if (!CanvasSides(area, width, height)) return;
-    const int stride = PaddedRowBytes(width);
+    if (!area.SidesWithin(kMaxSide, width, height)) return;
+    // The cut encodes the full frame with padded rows, so its stride is the
+    // codec's.
+    const int stride = static_cast<int>(JpegLib::RowBytes(width, true));
     const size_t imageSize = static_cast<size_t>(stride) * height;
     std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[imageSize]());
     std::unique_ptr<uint8_t[]> fullFrame(new (std::nothrow) uint8_t[imageSize]());

@@ -12,17 +12,6 @@ namespace common {
 
 namespace {
 
-// Width and height of rect when both are 1..kMaxSide. Computed in 64 bits:
-// the coordinates come from files and the network.
-bool SidesOf(const Rect& rect, int& width, int& height) {
-    const int64_t w = int64_t{rect.right} - rect.left;
-    const int64_t h = int64_t{rect.bottom} - rect.top;
-    if (w < 1 || h < 1 || w > JpegLib::kMaxSide || h > JpegLib::kMaxSide) return false;
-    width = static_cast<int>(w);
-    height = static_cast<int>(h);
-    return true;
-}
-
 // A corrupt stream is a failure, not a half-grey picture; an image with an
 // absurd number of progressive scans is refused rather than decoded for
 // minutes.
@@ -57,7 +46,7 @@ bool IJL_JpegLib::ReserveEncodeBuffer(size_t size) {
 int IJL_JpegLib::Encode(const Rect& rect, const uint8_t* pixels, uint8_t* out, size_t outCapacity, bool padRows) {
     int width = 0;
     int height = 0;
-    if (!SidesOf(rect, width, height) || pixels == nullptr || out == nullptr) return 0;
+    if (!rect.SidesWithin(kMaxSide, width, height) || pixels == nullptr || out == nullptr) return 0;
     const size_t bound = MaxEncodedSize(width, height);
     if (bound == 0) return 0;
 
@@ -83,7 +72,7 @@ int IJL_JpegLib::Encode(const Rect& rect, const uint8_t* pixels, uint8_t* out, s
 int IJL_JpegLib::Decode(const Rect& rect, uint8_t* out, size_t outCapacity, const uint8_t* jpeg, size_t size) {
     int width = 0;
     int height = 0;
-    if (!SidesOf(rect, width, height)) return kBadRect;
+    if (!rect.SidesWithin(kMaxSide, width, height)) return kBadRect;
     const size_t pitch = RowBytes(width, false);
     if (out == nullptr || outCapacity < pitch * static_cast<size_t>(height)) return kOutputTooSmall;
     if (jpeg == nullptr || size == 0) return kBadJpeg;

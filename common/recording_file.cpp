@@ -83,9 +83,7 @@ bool RecordingFile::OpenLocal() {
                 file_.Close();
                 return false;
             }
-            records_.clear();
-            keyFrames_.clear();
-            duration_ = 0;
+            ClearIndex();
             SetPlayCursor(0);
             break;
         case Update:

@@ -38,7 +38,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/download_worker.h"
@@ -211,12 +210,16 @@ public:
 
 private:
     bool OpenLocal();
+    // Empties the lists and the duration.
+    void ClearIndex();
     bool LoadIndexFrom(IndexSource& source);
+    // Walking back from `from`, the first record whose rectangle is
+    // KeyFrameRect(t); the first record when none is.
+    Position KeyFrameBefore(Position from, uint32_t t) const;
     bool ReadPayloadLocal(tagINDEX& record);
 
     // URL mode, in recording_file_http.cpp.
     bool OpenUrl();
-    bool ParseUrl();
     bool QueryLength();
     bool LoadIndexUrl();
     bool ReadPayloadUrl(tagINDEX& record);
@@ -242,9 +245,6 @@ private:
     uint32_t dataCursor_ = kDataStart;    // offset of the next payload to append
 
     // ---- URL mode (fields filled by recording_file_http.cpp) ----
-    std::string objectPath_;
-    std::string host_;
-    uint16_t port_ = 80;
     std::string requestUrl_;                          // the URL the requests ask for
     uint32_t remoteSize_ = 0;                         // Content-Length of the recording
     uint32_t base_ = 0;                               // file offset at buffer offset 0: the first record's

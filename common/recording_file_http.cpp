@@ -77,10 +77,12 @@ bool RecordingFile::OpenUrl() {
         SetPlayCursor(0);
         return true;
     }
-    if (!ParseUrl()) {
+    const auto url = ParseRecordingUrl(path_);
+    if (!url) {
         Report("not a recording URL", path_);
         return false;
     }
+    requestUrl_ = url->RequestUrl();
     try {
         session_ = std::make_unique<platform::HttpSession>();
         if (!QueryLength() || !LoadIndex()) {
@@ -99,11 +101,7 @@ bool RecordingFile::OpenUrl() {
                               // from: FindKeyFrame for the time just past it,
                               // walking back from `position`.
                               const uint32_t time = records_[position].time;
-                              const Rect key = KeyFrameRect(time == UINT32_MAX ? time : time + 1);
-                              for (Position p = position + 1; p-- > 0;) {
-                                  if (records_[p].rect == key) return p;
-                              }
-                              return Position{0};
+                              return KeyFrameBefore(position, time == UINT32_MAX ? time : time + 1);
                           },
                           seeked_,
                           playTime_,
@@ -118,22 +116,10 @@ bool RecordingFile::OpenUrl() {
     } catch (const std::exception& error) {
         Report(std::string("cannot open: ") + error.what(), path_);
         CloseUrl();
-        records_.clear();
-        keyFrames_.clear();
-        duration_ = 0;
+        ClearIndex();
         return false;
     }
     session_.reset();
-    return true;
-}
-
-bool RecordingFile::ParseUrl() {
-    const auto url = ParseRecordingUrl(path_);
-    if (!url) return false;
-    host_ = url->host;
-    port_ = url->port;
-    objectPath_ = url->objectPath;
-    requestUrl_ = url->RequestUrl();
     return true;
 }
 
@@ -161,9 +147,7 @@ bool RecordingFile::LoadIndexUrl() {
     const bool listed = LoadIndexFrom(source);
     if (!source.Finish()) {
         Report("the index could not be fetched", path_);
-        records_.clear();
-        keyFrames_.clear();
-        duration_ = 0;
+        ClearIndex();
         return false;
     }
     if (!listed) Report("no records in", path_);

@@ -83,10 +83,14 @@ bool RecordingFile::LoadIndex() {
     return LoadIndexFrom(source);
 }
 
-bool RecordingFile::LoadIndexFrom(IndexSource& source) {
+void RecordingFile::ClearIndex() {
     records_.clear();
     keyFrames_.clear();
     duration_ = 0;
+}
+
+bool RecordingFile::LoadIndexFrom(IndexSource& source) {
+    ClearIndex();
     SetPlayCursor(0);
 
     uint32_t header = 0;
@@ -194,9 +198,12 @@ Rect RecordingFile::KeyFrameRect(uint32_t t) const {
 
 RecordingFile::Position RecordingFile::FindKeyFrame(uint32_t t) const {
     if (records_.empty()) return 0;
+    return KeyFrameBefore(std::min(playCursor(), records_.size() - 1), t);
+}
+
+RecordingFile::Position RecordingFile::KeyFrameBefore(Position from, uint32_t t) const {
     const Rect key = KeyFrameRect(t);
-    const Position start = std::min(playCursor(), records_.size() - 1);
-    for (Position p = start + 1; p-- > 0;) {
+    for (Position p = from + 1; p-- > 0;) {
         if (records_[p].rect == key) return p;
     }
     return 0;

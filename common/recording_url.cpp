@@ -3,16 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/base/text.h"
+
 namespace common {
 namespace {
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-    }
-    return true;
-}
 
 bool IsHostChar(char c) {
     const auto u = static_cast<unsigned char>(c);
@@ -44,11 +38,11 @@ std::string Authority(const RecordingUrl& url, std::string_view userInfo) {
 
 std::optional<RecordingUrl> ParseRecordingUrl(std::string_view text) {
     RecordingUrl url;
-    if (StartsWithNoCase(text, "http://")) {
+    if (platform::StartsWithIgnoreAsciiCase(text, "http://")) {
         url.scheme = "http";
         url.port = 80;
         text.remove_prefix(7);
-    } else if (StartsWithNoCase(text, "https://")) {
+    } else if (platform::StartsWithIgnoreAsciiCase(text, "https://")) {
         url.scheme = "https";
         url.port = 443;
         text.remove_prefix(8);

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "common/frame_canvas.h"
+#include "common/jpeg_lib.h"
 #include "platform/base/byte_order.h"
 
 namespace common {
@@ -33,11 +34,11 @@ struct FileCloser {
 }  // namespace
 
 bool SaveRectAsBmp(const Rect& rect, const uint8_t* pixels, const std::string& path) {
-    const int64_t w = int64_t{rect.right} - rect.left;
-    const int64_t h = int64_t{rect.bottom} - rect.top;
-    if (pixels == nullptr || w < 1 || h < 1 || w > FrameCanvas::kMaxSide || h > FrameCanvas::kMaxSide) return false;
-    const size_t rowBytes = static_cast<size_t>(w) * 3;
-    const size_t pad = (rowBytes + 3) / 4 * 4 - rowBytes;
+    int w = 0;
+    int h = 0;
+    if (pixels == nullptr || !rect.SidesWithin(FrameCanvas::kMaxSide, w, h)) return false;
+    const size_t rowBytes = JpegLib::RowBytes(w, false);
+    const size_t pad = JpegLib::RowBytes(w, true) - rowBytes;
     const uint32_t imageSize = static_cast<uint32_t>((rowBytes + pad) * h);
 
     uint8_t headers[kHeadersSize] = {'B', 'M'};
@@ -54,7 +55,7 @@ bool SaveRectAsBmp(const Rect& rect, const uint8_t* pixels, const std::string& p
     if (!file) return false;
     bool written = std::fwrite(headers, 1, kHeadersSize, file.get()) == kHeadersSize;
     const uint8_t zeros[3] = {};
-    for (int64_t row = 0; written && row < h; ++row) {
+    for (int row = 0; written && row < h; ++row) {
         written = std::fwrite(pixels, 1, rowBytes, file.get()) == rowBytes &&
                   std::fwrite(zeros, 1, pad, file.get()) == pad;
         pixels += rowBytes + pad;

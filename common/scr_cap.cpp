@@ -46,7 +46,7 @@ ScrCap::ScrCap(bool useSecondLibrary, StampRule stampRule) : stampRule_(stampRul
             if (!driver_->Open(&screenWidth_, &screenHeight_)) throw platform::TextError(kOpenFailed);
         }
     }
-    pixels_.assign(static_cast<size_t>(screenWidth_) * static_cast<size_t>(screenHeight_) * bytesPerPixel_, 0);
+    pixels_.assign(static_cast<size_t>(screenWidth_) * static_cast<size_t>(screenHeight_) * kBytesPerPixel, 0);
 }
 
 ScrCap::~ScrCap() {
@@ -125,10 +125,10 @@ int32_t ScrCap::Grab(Rect* rect, uint8_t* out, bool forceFull) {
 int32_t ScrCap::Crop(Rect* rect, uint8_t* out) const {
     const Rect crop = Intersect(CaptureArea(), *rect);
     if (crop.IsEmpty()) return kGrabNothing;
-    const size_t sourceRow = static_cast<size_t>(rect->Width()) * bytesPerPixel_;
-    const size_t cropRow = static_cast<size_t>(crop.Width()) * bytesPerPixel_;
+    const size_t sourceRow = static_cast<size_t>(rect->Width()) * kBytesPerPixel;
+    const size_t cropRow = static_cast<size_t>(crop.Width()) * kBytesPerPixel;
     const uint8_t* from = pixels_.data() + static_cast<size_t>(crop.top - rect->top) * sourceRow +
-                          static_cast<size_t>(crop.left - rect->left) * bytesPerPixel_;
+                          static_cast<size_t>(crop.left - rect->left) * kBytesPerPixel;
     for (int32_t y = 0; y < crop.Height(); ++y) {
         std::memcpy(out + static_cast<size_t>(y) * cropRow, from + static_cast<size_t>(y) * sourceRow, cropRow);
     }

@@ -57,6 +57,8 @@ public:
     int32_t ScreenHeight() const { return screenHeight_; }
 
 private:
+    static constexpr int32_t kBytesPerPixel = 3;
+
     Rect CaptureArea() const;
     int32_t DriverGrab(bool full, Rect* rect, uint8_t* dest);
     // A threshold or period full grab, with its time stamped by the rule.
@@ -67,7 +69,6 @@ private:
     int32_t screenWidth_ = 0;
     int32_t screenHeight_ = 0;
     std::vector<uint8_t> pixels_;  // the driver's destination when `direct` is clear
-    int32_t bytesPerPixel_ = 3;
     uint32_t lastFullTime_ = 0;    // g_clock ms of the last full grab; 0: none yet
     StampRule stampRule_;
     std::unique_ptr<platform::ScreenDriver> driver_;

@@ -29,6 +29,17 @@ struct Rect {
     int32_t Width() const { return right - left; }
     int32_t Height() const { return bottom - top; }
     bool IsEmpty() const { return right <= left || bottom <= top; }
+    // Width and height when both lie in 1..maxSide; false otherwise. Computed
+    // in 64 bits: coordinates from files and the network may lie so far
+    // apart that Width() would overflow.
+    bool SidesWithin(int32_t maxSide, int& width, int& height) const {
+        const int64_t w = int64_t{right} - left;
+        const int64_t h = int64_t{bottom} - top;
+        if (w < 1 || h < 1 || w > maxSide || h > maxSide) return false;
+        width = static_cast<int>(w);
+        height = static_cast<int>(h);
+        return true;
+    }
     bool operator==(const Rect&) const = default;
 };
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/recording_file.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -24,25 +25,8 @@ using common::RecordingFile;
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 // A folder for the benchmark's files, under $TMPDIR, removed at exit.
-class BenchFolder {
-public:
-    BenchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kvdbench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        path_ = pattern;
-    }
-    ~BenchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
 const std::filesystem::path& Folder() {
-    static const BenchFolder folder;
+    static const testsupport::TempDir folder;
     return folder.path();
 }
 

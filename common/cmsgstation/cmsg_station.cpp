@@ -38,7 +38,6 @@ bool CMsgStation::Broadcast(int kind, void* p1, int p2) {
     // waits for the walk to end instead of meeting a half-changed set.
     std::lock_guard walk(walkMutex_);
     for (CMsgReceiver* receiver : receivers_) {
-        if (receiver == nullptr) continue;
         StationLockHold hold(lock_);
         receiver->OnMessage(kind, p1, p2);
     }
