@@ -3,7 +3,6 @@
 // in play_thread.cpp.
 #include "pellorin/play_engine.h"
 
-#include <exception>
 #include <system_error>
 
 #include "common/ijl_jpeg_lib.h"
@@ -22,7 +21,6 @@ namespace ui = platform::ui;
 
 PlayEngine::PlayEngine(ui::Window controlWindow)
     : payload_(new uint8_t[kPayloadBufferSize]), targetWindow_(controlWindow), fullScreenOwner_(controlWindow) {
-    showCaption_.store(false);
     InitGDIPlus::Holder().Startup();
     canvas_ = std::make_unique<common::FrameCanvas>();
 }

@@ -15,13 +15,17 @@ using common::RecordingFile;
 
 namespace {
 
+// Whether a rectangle can be pasted: not empty, and inside the recorded area.
+bool FitsArea(const common::Rect& rect, const common::Rect& area) {
+    return !rect.IsEmpty() && rect.left >= area.left && rect.top >= area.top && rect.right <= area.right &&
+           rect.bottom <= area.bottom;
+}
+
 // Whether a listed record can paint: a payload that fits the buffer and a
 // rectangle inside the recorded area.
 bool Pasteable(const common::tagINDEX& record, const common::Rect& area) {
-    const common::Rect& rect = record.rect;
     return record.size > common::index_record::kSizeKeyFrameMarker && record.size <= PlayEngine::kPayloadBufferSize &&
-           !rect.IsEmpty() && rect.left >= area.left && rect.top >= area.top && rect.right <= area.right &&
-           rect.bottom <= area.bottom;
+           FitsArea(record.rect, area);
 }
 
 }  // namespace
@@ -126,14 +130,10 @@ void PlayEngine::Repaint(bool reserve) {
 }
 
 bool PlayEngine::DecodeAndPaste(const common::tagINDEX& record) {
-    const common::Rect area = canvas_->Area();
     const common::Rect& rect = record.rect;
     // Checked before decoding: a rectangle that cannot be pasted is not
     // worth decoding, and the scratch picture holds only the area's size.
-    if (rect.IsEmpty() || rect.left < area.left || rect.top < area.top || rect.right > area.right ||
-        rect.bottom > area.bottom) {
-        return false;
-    }
+    if (!FitsArea(rect, canvas_->Area())) return false;
     uint8_t* scratch = canvas_->Scratch();
     if (!scratch || !decoder_) return false;
     if (decoder_->Decode(rect, scratch, canvas_->ScratchSize(), record.data, record.size) != common::JpegLib::kOk) {

@@ -143,6 +143,16 @@ Lesson& TheLesson() {
     return lesson;
 }
 
+// A reference step: record i decoded straight into the canvas's scratch
+// picture and pasted, skipped when it does not decode (as the engine does).
+void DecodeAndPaste(const Lesson& lesson, size_t i, common::IJL_JpegLib& codec, common::FrameCanvas& canvas) {
+    const common::tagINDEX& record = lesson.records[i];
+    if (codec.Decode(record.rect, canvas.Scratch(), canvas.ScratchSize(), lesson.payloads[i].data(),
+                     lesson.payloads[i].size()) == 0) {
+        canvas.Paste(record.rect, false);
+    }
+}
+
 // A headless window the size of the screen.
 struct Screen {
     ui::Window window = ui::Window::None;
@@ -222,13 +232,7 @@ void BM_SeekReferenceDecodeAll(benchmark::State& state) {
     const size_t last = lesson.Before(kWorstSeek);
     for (auto _ : state) {
         canvas.Paste({}, true);
-        for (size_t i = 0; i <= last; ++i) {
-            const common::tagINDEX& record = lesson.records[i];
-            if (codec.Decode(record.rect, canvas.Scratch(), canvas.ScratchSize(), lesson.payloads[i].data(),
-                             lesson.payloads[i].size()) == 0) {
-                canvas.Paste(record.rect, false);
-            }
-        }
+        for (size_t i = 0; i <= last; ++i) DecodeAndPaste(lesson, i, codec, canvas);
         canvas.Draw(screen.window, 0, 0, kWidth, kHeight, false, false);
     }
 }
@@ -242,9 +246,7 @@ void BM_SeekReferenceFullFrame(benchmark::State& state) {
     common::FrameCanvas canvas;
     canvas.Resize({0, 0, kWidth, kHeight});
     for (auto _ : state) {
-        codec.Decode(lesson.records[0].rect, canvas.Scratch(), canvas.ScratchSize(), lesson.payloads[0].data(),
-                     lesson.payloads[0].size());
-        canvas.Paste(lesson.records[0].rect, false);
+        DecodeAndPaste(lesson, 0, codec, canvas);
         canvas.Draw(screen.window, 0, 0, kWidth, kHeight, false, false);
     }
 }
@@ -282,11 +284,7 @@ void BM_PlaybackReference(benchmark::State& state) {
     for (auto _ : state) {
         const double start = ThreadCpuSeconds();
         for (size_t i = 0; i < lesson.records.size() && lesson.records[i].time <= kSpan; ++i) {
-            const common::tagINDEX& record = lesson.records[i];
-            if (codec.Decode(record.rect, canvas.Scratch(), canvas.ScratchSize(), lesson.payloads[i].data(),
-                             lesson.payloads[i].size()) == 0) {
-                canvas.Paste(record.rect, false);
-            }
+            DecodeAndPaste(lesson, i, codec, canvas);
             canvas.Draw(screen.window, 0, 0, kWidth, kHeight, false, false);
         }
         const double cpu = ThreadCpuSeconds() - start;

@@ -6,52 +6,21 @@
 #include <random>
 #include <thread>
 
-#include "platform/base/tick.h"
 #include "tests/pellorin/player_fixture.h"
 
 namespace pellorintest {
 namespace {
 
-class PlayEngineThreads : public ::testing::Test {
+// Every sleep passes at once and moves the clock, so runs race through
+// their recordings and end by themselves while commands come.
+class PlayEngineThreads : public PlayerTest {
 protected:
-    static void SetUpTestSuite() {
-        ui::testing::SetHeadlessScreenSize({1024, 768});
-        ui::WindowClass windowClass;
-        windowClass.name = "PellorinThreadsTest";
-        windowClass.proc = ui::DefWindowProc;
-        ui::RegisterWindowClass(windowClass);
-    }
-    static void TearDownTestSuite() { ui::UnregisterWindowClass("PellorinThreadsTest"); }
+    PlayEngineThreads() : PlayerTest(0xFFFFF000u) {}  // wraps during the test
 
     void SetUp() override {
-        ui::WindowParams params;
-        params.className = "PellorinThreadsTest";
-        params.style = ui::WS_POPUP | ui::WS_VISIBLE;
-        params.rect = ui::Rect::FromSize(0, 0, kWindowWidth, kWindowHeight);
-        window_ = ui::CreateWindow(params);
-        ASSERT_NE(window_, ui::Window::None);
-        engine_ = std::make_unique<pellorin::PlayEngine>(window_);
-        engine_->SetControl(&control_);
+        PlayerTest::SetUp();
+        time_.FreeRun(true);
     }
-
-    void TearDown() override {
-        engine_.reset();
-        ui::DestroyWindow(window_);
-    }
-
-    void Open(const std::vector<Shot>& shots) {
-        const std::string path = (dir_ / "lesson.kvd").string();
-        testfiles::WriteFile(path, BuildRecording(shots));
-        ASSERT_TRUE(engine_->Open(path));
-    }
-
-    // Every sleep passes at once and moves the clock, so runs race through
-    // their recordings and end by themselves while commands come.
-    platform::ScopedFakeTime time_{0xFFFFF000u};  // wraps during the test
-    testsupport::TempDir dir_;
-    ui::Window window_ = ui::Window::None;
-    FakeControl control_;
-    std::unique_ptr<pellorin::PlayEngine> engine_;
 };
 
 std::vector<Shot> ShortLesson(uint32_t records, uint32_t spacing) {
@@ -64,7 +33,7 @@ std::vector<Shot> ShortLesson(uint32_t records, uint32_t spacing) {
 }
 
 TEST_F(PlayEngineThreads, CommandsRacingThePlaybackThread) {
-    Open(ShortLesson(40, 50));
+    OpenShots(ShortLesson(40, 50));
     auto commands = [&](unsigned seed) {
         std::mt19937 random(seed);
         for (int i = 0; i < 400; ++i) {
@@ -90,10 +59,14 @@ TEST_F(PlayEngineThreads, CommandsRacingThePlaybackThread) {
 }
 
 TEST_F(PlayEngineThreads, StartPauseRightAfterNaturalEnd) {
-    Open(ShortLesson(3, 10));
+    OpenShots(ShortLesson(3, 10));
     for (int run = 0; run < 200; ++run) {
+        // The new run stands at its first sleep until it has been seen
+        // playing; let through at once, it could already have ended.
+        time_.FreeRun(false);
         engine_->StartPause();
         ASSERT_TRUE(engine_->playing());
+        time_.FreeRun(true);
         WaitUntil([&] { return !engine_->playing(); });
         // The thread of the run that just ended may still be finishing.
     }
@@ -104,7 +77,7 @@ TEST_F(PlayEngineThreads, StartPauseRightAfterNaturalEnd) {
 }
 
 TEST_F(PlayEngineThreads, OpenAndDestroyWhileRunning) {
-    Open(ShortLesson(40, 50));
+    OpenShots(ShortLesson(40, 50));
     for (int i = 0; i < 50; ++i) {
         engine_->StartPause();
         engine_->Seek(static_cast<uint32_t>(i * 37));

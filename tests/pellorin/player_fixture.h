@@ -101,11 +101,13 @@ void WaitUntil(Pred pred) {
     while (!pred()) std::this_thread::yield();
 }
 
-// A headless control window, stepped time starting at kStartTick, a control
-// and an engine.
+// A headless control window, stepped time starting at kStartTick (or the
+// tick a derived fixture gives), a control and an engine.
 class PlayerTest : public ::testing::Test {
 protected:
     static constexpr uint32_t kStartTick = 1000;
+
+    explicit PlayerTest(uint32_t startTick = kStartTick) : time_(startTick) {}
 
     static void SetUpTestSuite();
     static void TearDownTestSuite();
@@ -141,7 +143,7 @@ protected:
     std::vector<int> TakePlayStates();
 
     testsupport::TempDir dir_;
-    testsupport::SteppedTime time_{kStartTick};
+    testsupport::SteppedTime time_;
     ui::Window window_ = ui::Window::None;
     FakeControl control_;
     std::unique_ptr<pellorin::PlayEngine> engine_;
