@@ -58,10 +58,6 @@ ControlLoop::~ControlLoop() {
     if (runStarted_) recording_.Finalise();
 }
 
-void ControlLoop::Log(const std::string& line) {
-    if (parts_.log != nullptr) parts_.log->Write("%s", line.c_str());
-}
-
 void ControlLoop::Post(uint32_t message) {
     if (tray_) tray_->Post(message);
 }
@@ -125,16 +121,13 @@ bool ControlLoop::StartRecording() {
         if (!recording_.Create()) return false;
         runStarted_ = true;
     }
-    const bool serverMode = parts_.settings.DkFromSvr;
-    if (!serverMode) {
-        started_ = true;
-        parts_.clock.Start();
-    }
-    if (serverMode) {
+    if (parts_.settings.DkFromSvr) {
         if (!server_) server_ = MakeServerSession();
         if (!server_->Start()) return false;
-    } else if (!worker_) {
-        if (!StartWorker()) return false;
+    } else {
+        started_ = true;
+        parts_.clock.Start();
+        if (!worker_ && !StartWorker()) return false;
     }
     parts_.cameras.Run();
     StampStartTime();

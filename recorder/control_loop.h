@@ -24,14 +24,14 @@
 #include "common/log_file.h"
 #include "common/pausable_clock.h"
 #include "common/scr_cap_config.h"
-#include "recorder/capture_thread.h"
 #include "recorder/audio_block_player.h"
 #include "recorder/camera_graphs.h"
 #include "recorder/capture_source.h"
+#include "recorder/capture_thread.h"
 #include "recorder/message_source.h"
-#include "recorder/tray_window.h"
 #include "recorder/screen_recording.h"
 #include "recorder/server_session.h"
+#include "recorder/tray_window.h"
 
 #include <atomic>
 #include <functional>
@@ -83,15 +83,12 @@ public:
     // and finalises the recording unless the thread has.
     void StopRecording();
 
-    bool CaptureFailed() const { return captureFailed_.load(); }
-
 private:
     void Post(uint32_t message);
     void WorkerFailed();
     void StampStartTime();
     bool StartWorker();
     std::unique_ptr<ServerSession> MakeServerSession();
-    void Log(const std::string& line);
 
     ControlLoopParts parts_;
     ScreenRecording recording_;

@@ -10,7 +10,7 @@ ServerSession::ServerSession(Options options, ScreenRecording& recording, Receiv
       connection_(log, options_.handshakeTimeoutMs) {}
 
 ServerSession::~ServerSession() {
-    if (receiver_ && !stopped_) Stop();
+    Stop();
     Close();
 }
 
@@ -41,8 +41,10 @@ void ServerSession::Stop() {
 }
 
 void ServerSession::Close() {
-    if (receiver_ && receiver_->HowEnded() == ReceiveThread::End::Running) connection_.Abort();
-    if (receiver_) receiver_->Join();
+    if (receiver_) {
+        if (receiver_->HowEnded() == ReceiveThread::End::Running) connection_.Abort();
+        receiver_->Join();
+    }
     connection_.CloseServerConnection();
 }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "recorder/camera_recorder.h"
+#include "recorder/media_camera_graphs.h"
 #include "tests/support/ffprobe.h"
 #include "tests/support/temp_dir.h"
 
@@ -33,18 +34,10 @@ protected:
         return recorder::CaptureSettings(folder_.path());
     }
 
-    // The recorder's set-up, as its control loop does it.
-    std::vector<CameraRecorder> SetUp(recorder::CaptureSettings& settings) {
-        std::vector<CameraRecorder> recorders;
-        for (size_t i = 0; i < settings.cameraEntries.size(); ++i) {
-            CameraRecorder camera(settings.cameraEntries[i].deviceIndex, static_cast<int32_t>(i));
-            EXPECT_EQ(recorder::CreateCaptureGraph(&camera.graph, &camera.builder), platform::kMediaOk);
-            recorder::SelectCaptureDevices(camera, camera.deviceIndex, settings);
-            EXPECT_TRUE(recorder::BuildCameraGraph(camera, settings));
-            recorders.push_back(camera);
-            if (settings.UsedAudio && !settings.UsedVideo) break;
-        }
-        return recorders;
+    // The program's camera set-up; the recorders it made.
+    const std::vector<CameraRecorder>& SetUpCameras(recorder::CaptureSettings& settings) {
+        EXPECT_TRUE(cameras_.Setup(settings));
+        return cameras_.Recorders();
     }
 
     static void WaitFor(const CameraRecorder& camera, const std::function<bool(const GraphProgress&)>& done) {
@@ -58,22 +51,23 @@ protected:
     }
 
     testsupport::TempDir folder_;
+    recorder::MediaCameraGraphs cameras_;
 };
 
 TEST_F(CameraRecording, CameraAndMicrophoneLeavesThePauseOut) {
     recorder::CaptureSettings settings = Settings(true, true, "0,640,480,2");
-    std::vector<CameraRecorder> recorders = SetUp(settings);
+    const std::vector<CameraRecorder>& recorders = SetUpCameras(settings);
     ASSERT_EQ(recorders.size(), 1u);
     const CameraRecorder& camera = recorders[0];
 
-    recorder::RunCameraGraphs(recorders);
+    cameras_.Run();
     WaitFor(camera, [](const GraphProgress& p) { return p.videoMs >= 2000 && p.audioMs >= 2000; });
-    recorder::PauseCameraGraphs(recorders);
+    cameras_.Pause();
     WaitFor(camera, [](const GraphProgress& p) { return p.pausedDeviceMs >= 1000; });
-    recorder::RunCameraGraphs(recorders);
+    cameras_.Run();
     WaitFor(camera, [](const GraphProgress& p) { return p.videoMs >= 3000 && p.audioMs >= 3000; });
-    recorder::StopCameraGraphs(recorders);
-    for (CameraRecorder& each : recorders) each.ReleaseWriter();
+    cameras_.Stop();
+    cameras_.ReleaseWriters();
 
     const ProbedFile probed = Probe("Camera0.wmv");
     ASSERT_EQ(probed.streams.size(), 2u);
@@ -94,12 +88,12 @@ TEST_F(CameraRecording, CameraAndMicrophoneLeavesThePauseOut) {
 
 TEST_F(CameraRecording, CameraOnlyWritesWmv2) {
     recorder::CaptureSettings settings = Settings(true, false, "0,640,480,2");
-    std::vector<CameraRecorder> recorders = SetUp(settings);
+    const std::vector<CameraRecorder>& recorders = SetUpCameras(settings);
     ASSERT_EQ(recorders.size(), 1u);
     EXPECT_EQ(recorders[0].graph->VideoCaptureFormat(), platform::VideoCapability::Discrete(0, 640, 480));
-    recorder::RunCameraGraphs(recorders);
+    cameras_.Run();
     WaitFor(recorders[0], [](const GraphProgress& p) { return p.videoMs >= 1000; });
-    recorder::StopCameraGraphs(recorders);
+    cameras_.Stop();
 
     const ProbedFile probed = Probe("Camera0.wmv");
     ASSERT_EQ(probed.streams.size(), 1u);
@@ -110,11 +104,11 @@ TEST_F(CameraRecording, CameraOnlyWritesWmv2) {
 
 TEST_F(CameraRecording, MicrophoneOnlyIsNamedAfterTheEntry) {
     recorder::CaptureSettings settings = Settings(false, true, "3");
-    std::vector<CameraRecorder> recorders = SetUp(settings);
+    const std::vector<CameraRecorder>& recorders = SetUpCameras(settings);
     ASSERT_EQ(recorders.size(), 1u);
-    recorder::RunCameraGraphs(recorders);
+    cameras_.Run();
     WaitFor(recorders[0], [](const GraphProgress& p) { return p.audioMs >= 1000; });
-    recorder::StopCameraGraphs(recorders);
+    cameras_.Stop();
 
     const ProbedFile probed = Probe("Camera3.wmv");
     ASSERT_EQ(probed.streams.size(), 1u);
@@ -125,13 +119,13 @@ TEST_F(CameraRecording, MicrophoneOnlyIsNamedAfterTheEntry) {
 
 TEST_F(CameraRecording, TwoCamerasEachWithTheMicrophone) {
     recorder::CaptureSettings settings = Settings(true, true, "0,320,240,1,1,160,120,0");
-    std::vector<CameraRecorder> recorders = SetUp(settings);
+    const std::vector<CameraRecorder>& recorders = SetUpCameras(settings);
     ASSERT_EQ(recorders.size(), 2u);
-    recorder::RunCameraGraphs(recorders);
+    cameras_.Run();
     for (const CameraRecorder& camera : recorders) {
         WaitFor(camera, [](const GraphProgress& p) { return p.videoMs >= 500 && p.audioMs >= 500; });
     }
-    recorder::StopCameraGraphs(recorders);
+    cameras_.Stop();
 
     const struct {
         const char* file;

@@ -38,7 +38,7 @@ bool Write(const std::string& path) {
         std::vector<uint8_t> payload(kSamples[r].size);
         for (size_t i = 0; i < payload.size(); ++i) payload[i] = PayloadByte(r, i);
         tagINDEX record;
-        record.type = 1;
+        record.type = common::index_record::kTypeRectangle;
         record.time = kSamples[r].time;
         record.size = kSamples[r].size;
         record.rect = kSamples[r].rect;

@@ -31,6 +31,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -38,8 +41,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <thread>
-#include <vector>
 
 extern char** environ;
 
@@ -71,6 +72,18 @@ public:
             std::fflush(stdout);
         }
         return ready > 0 && (waits[1].revents & POLLIN) != 0;
+    }
+
+    // Prints what the window gets for `ms` milliseconds, or until the child
+    // ends.
+    void PumpFor(long ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  end - std::chrono::steady_clock::now()).count();
+            const int wait = static_cast<int>(std::clamp<decltype(left)>(left, 0, INT_MAX));
+            if (Pump(wait) || wait == 0) return;
+        }
     }
 
     bool Post(uint32_t message) { return platform::ipc::PostThreadMessage(child_, message); }
@@ -125,7 +138,7 @@ bool Perform(Controller& controller, pid_t child, const std::string& step) {
     if (step.rfind("sleep:", 0) == 0) {
         const long ms = std::strtol(step.c_str() + 6, nullptr, 10);
         if (ms < 0) return false;
-        controller.Pump(static_cast<int>(ms));
+        controller.PumpFor(ms);
         return true;
     }
     std::fprintf(stderr, "morvell: unknown step %s\n", step.c_str());
