@@ -114,11 +114,9 @@ void Client::Drop() {
 }
 
 bool Client::TryWriteDirectly(Record& record) {
-    std::span<const uint8_t> body;
-    if (record.body) body = {record.body->data(), record.body->size()};
     std::unique_lock send(sendMutex_, std::try_to_lock);
     if (!send.owns_lock() || dropped_.load()) return false;  // the writer takes it
-    const ssize_t written = WriteNow({record.head.data(), record.headSize}, body);
+    const ssize_t written = WriteNow(record.HeadBytes(), record.BodyBytes());
     if (written < 0) {
         const int error = errno;
         if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR) return false;
@@ -127,7 +125,7 @@ bool Client::TryWriteDirectly(Record& record) {
         return false;
     }
     record.sent = static_cast<size_t>(written);
-    return record.sent == record.headSize + body.size();
+    return record.sent == record.headSize + record.BodyBytes().size();
 }
 
 ssize_t Client::WriteNow(std::span<const uint8_t> head, std::span<const uint8_t> body) {
@@ -174,14 +172,11 @@ void Client::WriterLoop() {
         writing_ = true;
         lock.unlock();
 
-        std::span<const uint8_t> body;
-        if (record.body) body = {record.body->data(), record.body->size()};
         WriteResult result;
         int error = 0;
         {
             std::lock_guard send(sendMutex_);
-            result = WriteWhole({record.head.data(), record.headSize}, body, record.posted + sendDeadline_,
-                                record.sent);
+            result = WriteWhole(record.HeadBytes(), record.BodyBytes(), record.posted + sendDeadline_, record.sent);
             error = errno;
         }
         if (result != WriteResult::Done) DropAfter(result, error);

@@ -93,6 +93,11 @@ private:
         Body body;
         SteadyClock::time_point posted;
         size_t sent = 0;  // bytes already written (a record begun by Post)
+
+        std::span<const uint8_t> HeadBytes() const { return {head.data(), headSize}; }
+        std::span<const uint8_t> BodyBytes() const {
+            return body ? std::span<const uint8_t>(body->data(), body->size()) : std::span<const uint8_t>();
+        }
     };
     enum class WriteResult { Done, Failed, TimedOut };
 

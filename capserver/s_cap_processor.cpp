@@ -16,6 +16,11 @@
 #include "platform/base/tick.h"
 
 namespace capserver {
+
+using platform::com::E_FAIL;
+using platform::com::HRESULT;
+using platform::com::S_OK;
+
 namespace {
 
 std::unique_ptr<common::CapBase> MakeScrCap(int32_t* width, int32_t* height) {
@@ -53,11 +58,11 @@ SCapProcessor::~SCapProcessor() {
 
 HRESULT SCapProcessor::Fail(const std::string& text) {
     options_.showError(text);
-    return kEFail;
+    return E_FAIL;
 }
 
 HRESULT SCapProcessor::Start() {
-    if (thread_.joinable() || grabber_) return kEFail;
+    if (thread_.joinable() || grabber_) return E_FAIL;
     common::g_clock.Start();
     try {
         grabber_ = options_.makeGrabber(&width_, &height_);
@@ -98,9 +103,9 @@ HRESULT SCapProcessor::Start() {
         });
     } catch (const std::system_error& error) {
         common::LogFile::Instance()->Write("CreateThread failed: %d", error.code().value());
-        return kEFail;
+        return E_FAIL;
     }
-    return kSOk;
+    return S_OK;
 }
 
 bool SCapProcessor::OnMessage(int kind, void* p1, int p2) {

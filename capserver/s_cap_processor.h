@@ -27,10 +27,10 @@
 #include <vector>
 
 #include "capserver/base_processor.h"
-#include "capserver/hresult.h"
 #include "common/cap_base.h"
 #include "common/jpeg_lib.h"
 #include "common/scr_cap_config.h"
+#include "platform/com/hresult.h"
 
 namespace capserver {
 
@@ -63,12 +63,12 @@ public:
 
     // Starts g_clock, makes the grabber (configured below), the frame buffer
     // and the encoder, and starts the screen thread. A text thrown while
-    // making them is shown through showError and gives kEFail; so does a
+    // making them is shown through showError and gives E_FAIL; so does a
     // second Start.
     //   direct true, fps 10, top 0, left 0, quality 80, width and height of
     //   the screen, fullThresholdPercent 90, fullPeriodSeconds 120,
     //   useSecondLibrary false
-    HRESULT Start();
+    platform::com::HRESULT Start();
 
     bool OnMessage(int kind, void* p1, int p2) override;
     void OnClientStart() override;
@@ -82,7 +82,7 @@ private:
     void ScrCapThread();
     // Posts one encoded frame to every client that may have it.
     void SendFrame(const common::Rect& rect, const uint8_t* jpeg, size_t size);
-    HRESULT Fail(const std::string& text);
+    platform::com::HRESULT Fail(const std::string& text);
 
     Options options_;
     std::unique_ptr<common::CapBase> grabber_;

@@ -29,6 +29,19 @@ std::string Ipv4Text(const in_addr& address) {
     return text;
 }
 
+std::string Ipv6Text(const in6_addr& address) {
+    char text[INET6_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET6, &address, text, sizeof text);
+    return text;
+}
+
+// True, with the IPv4 address in `v4`, when `v6` maps one (::ffff:a.b.c.d).
+bool UnmapV4(const in6_addr& v6, in_addr& v4) {
+    if (!IN6_IS_ADDR_V4MAPPED(&v6)) return false;
+    std::memcpy(&v4, v6.s6_addr + 12, sizeof v4);
+    return true;
+}
+
 bool IsLoopbackV4(const in_addr& address) { return (ntohl(address.s_addr) >> 24) == 127; }
 
 }  // namespace
@@ -38,15 +51,7 @@ std::string CanonicalAddress(std::string_view text) {
     in_addr v4{};
     if (::inet_pton(AF_INET, copy.c_str(), &v4) == 1) return Ipv4Text(v4);
     in6_addr v6{};
-    if (::inet_pton(AF_INET6, copy.c_str(), &v6) == 1) {
-        if (IN6_IS_ADDR_V4MAPPED(&v6)) {
-            std::memcpy(&v4, v6.s6_addr + 12, 4);
-            return Ipv4Text(v4);
-        }
-        char out[INET6_ADDRSTRLEN] = {};
-        ::inet_ntop(AF_INET6, &v6, out, sizeof out);
-        return out;
-    }
+    if (::inet_pton(AF_INET6, copy.c_str(), &v6) == 1) return UnmapV4(v6, v4) ? Ipv4Text(v4) : Ipv6Text(v6);
     return {};
 }
 
@@ -81,30 +86,21 @@ ServerSettings ServerSettings::FromEnvironment() {
 
 bool ServerSettings::IsPeerAllowed(const sockaddr* address) const {
     if (address == nullptr) return false;
-    std::string text;
+    const auto listed = [this](const std::string& text) {
+        return std::find(allowedPeers.begin(), allowedPeers.end(), text) != allowedPeers.end();
+    };
+    in_addr v4{};
     if (address->sa_family == AF_INET) {
-        in_addr v4{};
         std::memcpy(&v4, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, sizeof v4);
-        if (IsLoopbackV4(v4)) return true;
-        text = Ipv4Text(v4);
     } else if (address->sa_family == AF_INET6) {
         in6_addr v6{};
         std::memcpy(&v6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, sizeof v6);
         if (IN6_IS_ADDR_LOOPBACK(&v6)) return true;
-        if (IN6_IS_ADDR_V4MAPPED(&v6)) {
-            in_addr v4{};
-            std::memcpy(&v4, v6.s6_addr + 12, 4);
-            if (IsLoopbackV4(v4)) return true;
-            text = Ipv4Text(v4);
-        } else {
-            char out[INET6_ADDRSTRLEN] = {};
-            ::inet_ntop(AF_INET6, &v6, out, sizeof out);
-            text = out;
-        }
+        if (!UnmapV4(v6, v4)) return listed(Ipv6Text(v6));
     } else {
         return false;
     }
-    return std::find(allowedPeers.begin(), allowedPeers.end(), text) != allowedPeers.end();
+    return IsLoopbackV4(v4) || listed(Ipv4Text(v4));
 }
 
 }  // namespace capserver

@@ -6,6 +6,7 @@
 namespace capserver {
 
 using platform::com::ComPtr;
+using platform::com::HRESULT;
 
 VCapProcessor::VCapProcessor() = default;
 
@@ -19,11 +20,10 @@ VCapProcessor::~VCapProcessor() {
 }
 
 HRESULT VCapProcessor::BuildGraph() {
-    auto graph = std::make_unique<platform::FilterGraph>();
     // The controls of a graph without filters accept every call and do
     // nothing, which is what the processor runs on without a camera.
-    platform::FilterGraph& built = *graph;
-    control_ = std::move(graph);
+    control_ = std::make_unique<platform::FilterGraph>();
+    platform::FilterGraph& built = *control_;
 
     const std::vector<platform::MediaDevice> cameras = platform::SystemDeviceEnumerator().VideoInputDevices();
     if (cameras.empty()) return kNoVideoDevice;

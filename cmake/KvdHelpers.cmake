@@ -21,9 +21,10 @@ function(kvd_add_subfolders)
   endforeach()
 endfunction()
 
-# kvd_add_test(name SOURCES ... LIBS ... [LABELS ...] [ENVIRONMENT ...])
-# One GoogleTest binary; each test case becomes a CTest test. Tests without
-# the x11 label run with the headless ui back end.
+# kvd_add_test(name SOURCES ... LIBS ... [LABELS ...] [ENVIRONMENT ...] [TIMEOUT s])
+# One GoogleTest binary; each test case becomes a CTest test (time limit 300 s
+# unless TIMEOUT says). Tests without the x11 label run with the headless ui
+# back end.
 function(kvd_add_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   if(KVD_FUZZ)

@@ -91,7 +91,7 @@ TEST(CapserverChurn, StreamsStayWholeWhileClientsComeAndGo) {
     server->AddReceiver(processor.get());
     ASSERT_TRUE(server->Start("0"));
     const uint16_t port = server->LocalPorts()[0];
-    ASSERT_EQ(processor->Start(), capserver::kSOk);
+    ASSERT_EQ(processor->Start(), platform::com::S_OK);
 
     FramePace pace;
     std::thread painter([&] {

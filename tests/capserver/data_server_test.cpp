@@ -10,7 +10,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "platform/base/debug_output.h"
 #include "tests/capserver/loopback.h"
@@ -204,7 +203,7 @@ TEST(DataServer, AcceptSurvivesRunningOutOfDescriptors) {
     auto client = std::make_unique<LoopbackClient>(socketFd, port);
     ASSERT_TRUE(client->connected());
     const std::string line = "accept failed" + std::to_string(EMFILE);
-    while (!log.Contains(line)) std::this_thread::yield();
+    EXPECT_TRUE(capserver_test::SpinUntil([&] { return log.Contains(line); }));
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
     // The accept thread tries again and serves the waiting client.
     client->Send(0x08);

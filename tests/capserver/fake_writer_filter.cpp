@@ -108,10 +108,6 @@ public:
         return events_;
     }
     int Creations() override { return creations_.load(); }
-    int Samples() override {
-        std::lock_guard lock(mutex_);
-        return samples_;
-    }
     void Reset() override {
         std::lock_guard lock(mutex_);
         events_.clear();

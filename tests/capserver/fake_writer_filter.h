@@ -31,7 +31,6 @@ public:
     virtual std::vector<std::string> Events() = 0;
     // Creations of the writer so far.
     virtual int Creations() = 0;
-    virtual int Samples() = 0;
     // Forgets the events and lets go of every client.
     virtual void Reset() = 0;
 

@@ -297,16 +297,11 @@ protected:
         server_->AddReceiver(processor_.get());
         ASSERT_TRUE(server_->Start("0"));
         port_ = server_->LocalPorts()[0];
-        ASSERT_EQ(processor_->Start(), capserver::kSOk);
+        ASSERT_EQ(processor_->Start(), platform::com::S_OK);
     }
     // Waits until the server holds `count` clients (it lets go of ended ones).
     bool WaitForEntries(size_t count) {
-        const auto until = Clock::now() + std::chrono::seconds(60);
-        while (processor_->Clients().size() != count) {
-            if (Clock::now() > until) return false;
-            std::this_thread::yield();
-        }
-        return true;
+        return capserver_test::SpinUntil([&] { return processor_->Clients().size() == count; }, 60000);
     }
 
     void TearDown() override {

@@ -4,14 +4,17 @@
 // for a real event, with a generous guard so a broken server fails the test
 // instead of hanging it.
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <sys/types.h>
-#include <mutex>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/cmsgreceiver/cmsg_receiver.h"
@@ -20,6 +23,18 @@
 namespace capserver_test {
 
 constexpr int kGuardMs = 20000;
+
+// Yields until `done` holds, for state that no event announces; false when
+// the guard passes first.
+template <typename Predicate>
+bool SpinUntil(Predicate done, int guardMs = kGuardMs) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(guardMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
 
 // One server-to-client message as a reader assembles it.
 struct Message {

@@ -248,7 +248,7 @@ TEST(SCapProcessor, GrabberThatCannotStartIsReportedAndFails) {
     };
     options.showError = [&](const std::string& text) { shown = text; };
     capserver::SCapProcessor processor(options);
-    EXPECT_EQ(processor.Start(), capserver::kEFail);
+    EXPECT_EQ(processor.Start(), platform::com::E_FAIL);
     EXPECT_EQ(shown, "初始化显示驱动失败!");
 }
 
@@ -257,7 +257,7 @@ TEST(SCapProcessor, ConfigurationGivenToTheGrabber) {
     platform::SyntheticScreen screen(64, 48);
     platform::ScopedScreenBackend backend(screen);
     capserver::SCapProcessor processor;
-    ASSERT_EQ(processor.Start(), capserver::kSOk);
+    ASSERT_EQ(processor.Start(), platform::com::S_OK);
     const common::ScrCapConfig& c = processor.Config();
     EXPECT_TRUE(c.direct);
     EXPECT_EQ(c.fps, 10);
@@ -269,7 +269,7 @@ TEST(SCapProcessor, ConfigurationGivenToTheGrabber) {
     EXPECT_EQ(c.fullThresholdPercent, 90);
     EXPECT_EQ(c.fullPeriodSeconds, 120);
     EXPECT_FALSE(c.useSecondLibrary);
-    EXPECT_EQ(processor.Start(), capserver::kEFail);  // once
+    EXPECT_EQ(processor.Start(), platform::com::E_FAIL);  // once
 }
 
 }  // namespace

@@ -15,16 +15,6 @@ bool OnScreenThread() {
     return std::strcmp(name, "orv-screen") == 0;
 }
 
-template <typename Predicate>
-bool SpinUntil(Predicate done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGuardMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
-
 }  // namespace
 
 SteppedSleeper::SteppedSleeper(platform::FakeTime& time) : time_(time) { platform::InstallSleeper(this); }
@@ -106,7 +96,7 @@ void ScreenServerTest::StartServer(capserver::SCapProcessor::Options options) {
     server_->AddReceiver(processor_.get());
     ASSERT_TRUE(server_->Start("0"));
     port_ = server_->LocalPorts().at(0);
-    ASSERT_EQ(processor_->Start(), capserver::kSOk);
+    ASSERT_EQ(processor_->Start(), platform::com::S_OK);
     ASSERT_TRUE(sleeper_.WaitParked(1));
 }
 

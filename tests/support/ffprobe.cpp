@@ -1,5 +1,7 @@
 #include "tests/support/ffprobe.h"
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -7,26 +9,30 @@
 #include <map>
 #include <sstream>
 
+#include "tests/support/child_process.h"
+
+extern char** environ;
+
 namespace testsupport {
 namespace {
 
-// The program's standard output, or nothing when it failed.
-bool RunProgram(const std::vector<std::string>& arguments, std::string& output) {
+// Runs the program (looked up on PATH) and collects its standard output;
+// false when it could not start or did not end with 0.
+bool RunProgram(std::vector<std::string> arguments, std::string& output) {
+    StringList argv(std::move(arguments));
     int pipeFds[2];
-    if (pipe(pipeFds) != 0) return false;
-    const pid_t pid = fork();
-    if (pid < 0) return false;
-    if (pid == 0) {
-        dup2(pipeFds[1], STDOUT_FILENO);
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        std::vector<char*> argv;
-        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    pid_t pid = -1;
+    const int error = posix_spawnp(&pid, argv.data()[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
+    if (error != 0) {
+        close(pipeFds[0]);
+        return false;
+    }
     char buffer[4096];
     ssize_t got;
     while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<size_t>(got));

@@ -11,9 +11,8 @@
 
 #include <fstream>
 #include <stdexcept>
-#include <vector>
 
-extern char** environ;
+#include "tests/support/child_process.h"
 
 namespace testsupport {
 
@@ -71,17 +70,8 @@ NginxServer::NginxServer(const std::filesystem::path& root) {
              << "}\n";
     }
 
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-    env.push_back("NGINX=" + std::to_string(fd) + ";");
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> args = {program.string(), "-p", prefix, "-c", prefix + "/nginx.conf",
-                                     "-e", prefix + "/error.log"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    StringList envp(ChildEnvironment({{"NGINX", std::to_string(fd) + ";"}}));
+    StringList argv({program.string(), "-p", prefix, "-c", prefix + "/nginx.conf", "-e", prefix + "/error.log"});
     // Everything the child needs is made before fork: after it, only
     // async-signal-safe calls. nginx ends with this process (also when a
     // test crashes), and keeps none of its output streams: a runner waiting
@@ -95,7 +85,7 @@ NginxServer::NginxServer(const std::filesystem::path& root) {
         dup2(null, STDIN_FILENO);
         dup2(null, STDOUT_FILENO);
         dup2(null, STDERR_FILENO);
-        execve(argv[0], argv.data(), envp.data());
+        execve(argv.data()[0], argv.data(), envp.data());
         _exit(127);
     }
     close(fd);

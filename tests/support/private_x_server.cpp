@@ -6,7 +6,8 @@
 #include <unistd.h>
 
 #include <stdexcept>
-#include <vector>
+
+#include "tests/support/child_process.h"
 
 extern char** environ;
 
@@ -19,10 +20,7 @@ PrivateXServer::PrivateXServer(int width, int height) {
     // pipe once it is ready for clients.
     const std::string fd = std::to_string(fds[1]);
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    std::vector<std::string> args{"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    StringList argv({"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"});
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
