@@ -41,12 +41,13 @@
 #include "capserver/client.h"
 #include "capserver/server_settings.h"
 #include "common/cmsgstation/cmsg_station.h"
+#include "common/server_message.h"
 
 namespace capserver {
 
 class DataServer : public common::CMsgStation {
 public:
-    static constexpr const char* kService = "20715";
+    static constexpr const char* kService = common::frame_stream::kDefaultService;
     static constexpr size_t kDefaultMaxConnections = 64;
     static constexpr int kBacklog = 7;
     static constexpr size_t kReceiveSize = 4096;

@@ -144,8 +144,7 @@ void SCapProcessor::ScrCapThread() {
         // The rectangle decides how much of the frame buffer is read: one
         // that does not lie on the screen is not encoded. The change it
         // stood for is lost, so the next grab takes the whole screen.
-        const bool onScreen = !rect.IsEmpty() && rect.left >= 0 && rect.top >= 0 && rect.right <= width_ &&
-                              rect.bottom <= height_;
+        const bool onScreen = common::Rect{0, 0, width_, height_}.Holds(rect);
         if (!onScreen) {
             forceFull_.store(true);
             platform::SleepMs(pause);

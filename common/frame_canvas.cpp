@@ -77,10 +77,7 @@ void FrameCanvas::Paste(const Rect& rect, bool clear) {
         std::memset(fullFrame_.get(), 0, imageSize_);
         return;
     }
-    if (rect.IsEmpty() || rect.left < area_.left || rect.top < area_.top || rect.right > area_.right ||
-        rect.bottom > area_.bottom) {
-        return;
-    }
+    if (!area_.Holds(rect)) return;
     // Inside the area, so every difference below is at most kMaxSide.
     const size_t rowBytes = static_cast<size_t>(rect.right - rect.left) * kBytesPerPixel;
     const int rows = rect.bottom - rect.top;

@@ -10,27 +10,12 @@
 #include <vector>
 
 #include "platform/base/debug_output.h"
+#include "platform/base/file_descriptor.h"
 #include "platform/base/program_folder.h"
 #include "platform/base/tick.h"
 
 namespace common {
 namespace {
-
-// An open descriptor, closed (and so unlocked) by the destructor.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
 
 // flock has no timed form, so the wait polls; the tick and the sleeper are
 // the installable ones, which lets tests hold the lock without waiting.
@@ -42,19 +27,6 @@ bool LockWithin(int fd, uint32_t timeoutMs) {
         if (platform::TickCount() - start >= timeoutMs) return false;
         platform::SleepMs(1);
     }
-}
-
-bool WriteAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 std::string FormatV(const char* format, va_list args) {
@@ -85,7 +57,7 @@ std::filesystem::path LogFile::PathForProgram(const std::filesystem::path& progr
 LogFile::LogFile(std::filesystem::path path) : path_(std::move(path)) { Truncate(); }
 
 void LogFile::Truncate() {
-    FileDescriptor fd(::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    platform::FileDescriptor fd(::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
 }
 
 void LogFile::Write(const char* format, ...) {
@@ -97,18 +69,19 @@ void LogFile::Write(const char* format, ...) {
 }
 
 void LogFile::WriteMessage(std::string message) {
-    FileDescriptor fd(::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
-    if (fd.valid() && !LockWithin(fd.get(), kLockWaitMs)) return;
+    // Closing the descriptor also lets the lock go.
+    platform::FileDescriptor fd(::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+    if (fd.Valid() && !LockWithin(fd.Get(), kLockWaitMs)) return;
 
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     CutToCharacters(message, kMaxMessageChars);
     platform::DebugOutput(message);
-    if (!fd.valid()) return;
+    if (!fd.Valid()) return;
     // One write per line, so that a reader without the lock still never sees
     // a line torn by another writer.
-    WriteAll(fd.get(), message + kSeparator + FormatAsctime(local) + "\n");
+    platform::WriteAll(fd.Get(), message + kSeparator + FormatAsctime(local) + "\n");
 }
 
 std::string FormatAsctime(const std::tm& time) {

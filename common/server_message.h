@@ -54,7 +54,8 @@ static_assert(kCameraFrameHeaderSize == 21);
 
 constexpr uint32_t kMaxCameraPayload = 1920u * 1080u * 3u;  // 6,220,800
 constexpr uint32_t kAudioBlockBytes = 88200;                // half a second
-constexpr uint16_t kDefaultPort = 20715;
+// The capture server's TCP port, as a service name for getaddrinfo.
+inline constexpr const char* kDefaultService = "20715";
 
 // One screen frame: `record` as given, except that its size field is the
 // payload's length (the offset is sent as the caller set it, normally 0).

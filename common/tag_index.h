@@ -29,6 +29,11 @@ struct Rect {
     int32_t Width() const { return right - left; }
     int32_t Height() const { return bottom - top; }
     bool IsEmpty() const { return right <= left || bottom <= top; }
+    // Whether `inner` is not empty and lies wholly inside this rectangle.
+    bool Holds(const Rect& inner) const {
+        return !inner.IsEmpty() && inner.left >= left && inner.top >= top && inner.right <= right &&
+               inner.bottom <= bottom;
+    }
     // Width and height when both lie in 1..maxSide; false otherwise. Computed
     // in 64 bits: coordinates from files and the network may lie so far
     // apart that Width() would overflow.

@@ -15,17 +15,11 @@ using common::RecordingFile;
 
 namespace {
 
-// Whether a rectangle can be pasted: not empty, and inside the recorded area.
-bool FitsArea(const common::Rect& rect, const common::Rect& area) {
-    return !rect.IsEmpty() && rect.left >= area.left && rect.top >= area.top && rect.right <= area.right &&
-           rect.bottom <= area.bottom;
-}
-
 // Whether a listed record can paint: a payload that fits the buffer and a
 // rectangle inside the recorded area.
 bool Pasteable(const common::tagINDEX& record, const common::Rect& area) {
     return record.size > common::index_record::kSizeKeyFrameMarker && record.size <= PlayEngine::kPayloadBufferSize &&
-           FitsArea(record.rect, area);
+           area.Holds(record.rect);
 }
 
 }  // namespace
@@ -133,7 +127,7 @@ bool PlayEngine::DecodeAndPaste(const common::tagINDEX& record) {
     const common::Rect& rect = record.rect;
     // Checked before decoding: a rectangle that cannot be pasted is not
     // worth decoding, and the scratch picture holds only the area's size.
-    if (!FitsArea(rect, canvas_->Area())) return false;
+    if (!canvas_->Area().Holds(rect)) return false;
     uint8_t* scratch = canvas_->Scratch();
     if (!scratch || !decoder_) return false;
     if (decoder_->Decode(rect, scratch, canvas_->ScratchSize(), record.data, record.size) != common::JpegLib::kOk) {

@@ -24,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/server_message.h"
+
 namespace recorder {
 
 struct CameraEntry {
@@ -74,7 +76,7 @@ public:
     std::string screenRecordingPath;  // <savepath>/Screen.kvd
     std::string cameraBasePath;       // <savepath>/Camera; files are <base><device index>.wmv
     std::string ServerName = "127.0.0.1";
-    std::string Port = "20715";
+    std::string Port = common::frame_stream::kDefaultService;
     std::filesystem::path kestrinIniPath;
     std::filesystem::path captureIniPath;
 };

@@ -24,6 +24,7 @@
 #include <string>
 
 #include "common/log_file.h"
+#include "common/server_message.h"
 #include "common/stream_source.h"
 #include "recorder/receive_thread.h"
 #include "recorder/screen_recording.h"
@@ -37,7 +38,7 @@ public:
 
     struct Options {
         std::string serverName = "127.0.0.1";
-        std::string port = "20715";
+        std::string port = common::frame_stream::kDefaultService;
         uint32_t maxScreenPayload = 0;  // screen width x height x 3
         uint32_t handshakeTimeoutMs = ServerConnection::kDefaultHandshakeTimeoutMs;
         uint32_t stopTimeoutMs = kDefaultStopTimeoutMs;

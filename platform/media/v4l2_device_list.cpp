@@ -16,25 +16,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/base/file_descriptor.h"
 #include "platform/media/device_lists.h"
 
 namespace platform {
 namespace {
-
-// A file descriptor closed on scope exit.
-class FileHandle {
-public:
-    explicit FileHandle(int fd) : fd_(fd) {}
-    ~FileHandle() {
-        if (fd_ >= 0) close(fd_);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 int Ioctl(int fd, unsigned long request, void* argument) {
     int result;
@@ -81,10 +67,10 @@ void AddFrameSizes(int fd, uint32_t pixelFormat, std::vector<VideoCapability>& c
 
 // The node as a camera, or false when it does not capture video.
 bool ProbeNode(const std::string& path, MediaDevice& device) {
-    FileHandle fd(open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
-    if (fd.get() < 0) return false;
+    const platform::FileDescriptor fd(open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.Valid()) return false;
     v4l2_capability capability{};
-    if (Ioctl(fd.get(), VIDIOC_QUERYCAP, &capability) != 0) return false;
+    if (Ioctl(fd.Get(), VIDIOC_QUERYCAP, &capability) != 0) return false;
     const uint32_t caps =
         (capability.capabilities & V4L2_CAP_DEVICE_CAPS) ? capability.device_caps : capability.capabilities;
     if (!(caps & V4L2_CAP_VIDEO_CAPTURE)) return false;
@@ -99,9 +85,9 @@ bool ProbeNode(const std::string& path, MediaDevice& device) {
     v4l2_fmtdesc format{};
     format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     bool anyFormat = false;
-    for (format.index = 0; Ioctl(fd.get(), VIDIOC_ENUM_FMT, &format) == 0; ++format.index) {
+    for (format.index = 0; Ioctl(fd.Get(), VIDIOC_ENUM_FMT, &format) == 0; ++format.index) {
         anyFormat = true;
-        AddFrameSizes(fd.get(), format.pixelformat, device.capabilities);
+        AddFrameSizes(fd.Get(), format.pixelformat, device.capabilities);
     }
     return anyFormat;
 }

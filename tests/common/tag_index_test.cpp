@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace {
 
 using common::tagINDEX;
@@ -30,6 +32,32 @@ TEST(TagIndex, EncodesFieldByFieldLittleEndian) {
     EXPECT_EQ(back.rect, record.rect);
     EXPECT_EQ(back.offset, record.offset);
     EXPECT_EQ(back.data, &payload);  // the caller's buffer survives a read
+}
+
+TEST(Rect, HoldsOnlyNonEmptyRectanglesWhollyInside) {
+    const common::Rect area{10, 20, 110, 220};
+    struct Case {
+        common::Rect inner;
+        bool held;
+    };
+    const Case cases[] = {
+        {{10, 20, 110, 220}, true},  {{50, 50, 60, 60}, true},   {{9, 20, 110, 220}, false},
+        {{10, 19, 110, 220}, false}, {{10, 20, 111, 220}, false}, {{10, 20, 110, 221}, false},
+        {{50, 50, 50, 60}, false},   {{60, 50, 50, 60}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(area.Holds(c.inner), c.held)
+            << c.inner.left << "," << c.inner.top << "," << c.inner.right << "," << c.inner.bottom;
+    }
+}
+
+TEST(Rect, SidesWithinCountsInSixtyFourBits) {
+    int width = 0, height = 0;
+    EXPECT_FALSE((common::Rect{-5, 0, 5, 20}).SidesWithin(16, width, height));
+    EXPECT_TRUE((common::Rect{-5, 0, 5, 16}).SidesWithin(16, width, height));
+    EXPECT_EQ(width, 10);
+    EXPECT_EQ(height, 16);
+    EXPECT_FALSE((common::Rect{INT32_MIN, 0, INT32_MAX, 1}).SidesWithin(INT32_MAX, width, height));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "common/recording_file.h"
+#include "platform/base/file_descriptor.h"
 
 namespace {
 
@@ -15,21 +16,13 @@ namespace {
 class MemoryFile {
 public:
     MemoryFile(const uint8_t* data, size_t size) : fd_(memfd_create("recording", MFD_CLOEXEC)) {
-        size_t done = 0;
-        while (fd_ >= 0 && done < size) {
-            const ssize_t n = write(fd_, data + done, size - done);
-            if (n <= 0) break;
-            done += static_cast<size_t>(n);
-        }
+        if (fd_.Valid()) platform::WriteAll(fd_.Get(), {reinterpret_cast<const char*>(data), size});
     }
-    ~MemoryFile() {
-        if (fd_ >= 0) close(fd_);
-    }
-    bool ok() const { return fd_ >= 0; }
-    std::string path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+    bool ok() const { return fd_.Valid(); }
+    std::string path() const { return "/proc/self/fd/" + std::to_string(fd_.Get()); }
 
 private:
-    int fd_;
+    platform::FileDescriptor fd_;
 };
 
 }  // namespace

@@ -8,11 +8,6 @@ namespace {
 
 constexpr const char* kWindowClass = "PellorinTestWindow";
 
-bool Inside(const Rect& rect, const Rect& area) {
-    return !rect.IsEmpty() && rect.left >= area.left && rect.top >= area.top && rect.right <= area.right &&
-           rect.bottom <= area.bottom;
-}
-
 std::string Describe(ui::Color color) {
     std::ostringstream text;
     text << "rgb(" << int{color.r} << "," << int{color.g} << "," << int{color.b} << ")";
@@ -84,7 +79,7 @@ ui::Bitmap ExpectedPicture(const std::vector<Shot>& shots, size_t last) {
             std::memset(picture.Data(), 0, static_cast<size_t>(picture.Stride()) * picture.Height());
             continue;
         }
-        if (shot.kind != Shot::Picture || !Inside(shot.rect, kArea)) continue;
+        if (shot.kind != Shot::Picture || !kArea.Holds(shot.rect)) continue;
         const std::vector<uint8_t> jpeg = EncodeShot(shot);
         std::vector<uint8_t> pixels(static_cast<size_t>(shot.rect.Width()) * shot.rect.Height() * 3);
         if (codec.Decode(shot.rect, pixels.data(), pixels.size(), jpeg.data(), jpeg.size()) != 0) continue;

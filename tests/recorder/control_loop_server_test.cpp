@@ -19,13 +19,14 @@
 #include "recorder/recorder_messages.h"
 #include "tests/recorder/scripted_server.h"
 #include "tests/support/child_process.h"
+#include "tests/support/refusing_port.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using namespace recorder;
 using testsupport::LogMessages;
-using recorder_test::RefusingPort;
+using testsupport::RefusingPort;
 using recorder_test::ScriptedPeer;
 using recorder_test::ScriptedServer;
 

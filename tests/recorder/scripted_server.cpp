@@ -1,5 +1,7 @@
 #include "tests/recorder/scripted_server.h"
 
+#include "tests/support/refusing_port.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -12,26 +14,6 @@
 #include <stdexcept>
 
 namespace recorder_test {
-
-namespace {
-
-// A TCP socket bound to a free loopback port.
-int BindLoopback(uint16_t& port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        if (fd >= 0) ::close(fd);
-        throw std::runtime_error("cannot bind a loopback port");
-    }
-    port = ntohs(address.sin_port);
-    return fd;
-}
-
-}  // namespace
 
 void ReadCounter::Add(size_t bytes) {
     {
@@ -109,7 +91,7 @@ void ScriptedPeer::WaitForClientEnd() {
 }
 
 ScriptedServer::ScriptedServer(Script script) {
-    listener_ = BindLoopback(port_);
+    listener_ = testsupport::BindLoopback(port_);
     if (::listen(listener_, 4) != 0) throw std::runtime_error("scripted server cannot listen");
     thread_ = std::thread([this, script = std::move(script)] {
         pollfd ready{listener_, POLLIN, 0};
@@ -123,10 +105,6 @@ ScriptedServer::ScriptedServer(Script script) {
         peer.Close();
     });
 }
-
-RefusingPort::RefusingPort() : socket_(BindLoopback(port_)) {}
-
-RefusingPort::~RefusingPort() { ::close(socket_); }
 
 ScriptedServer::~ScriptedServer() {
     Join();

@@ -97,20 +97,4 @@ private:
     std::thread thread_;
 };
 
-// A loopback port that refuses connections: its socket is bound and never
-// listens.
-class RefusingPort {
-public:
-    RefusingPort();
-    ~RefusingPort();
-    RefusingPort(const RefusingPort&) = delete;
-    RefusingPort& operator=(const RefusingPort&) = delete;
-
-    std::string Port() const { return std::to_string(port_); }
-
-private:
-    int socket_ = -1;
-    uint16_t port_ = 0;
-};
-
 }  // namespace recorder_test

@@ -21,6 +21,7 @@
 #include "recorder/audio_block_player.h"
 #include "tests/recorder/scripted_server.h"
 #include "tests/support/child_process.h"
+#include "tests/support/refusing_port.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -29,7 +30,7 @@ using recorder::ReceiveThread;
 using recorder::ServerSession;
 using testsupport::LogMessages;
 using recorder_test::ReadCounter;
-using recorder_test::RefusingPort;
+using testsupport::RefusingPort;
 using recorder_test::ScriptedPeer;
 using recorder_test::ScriptedServer;
 

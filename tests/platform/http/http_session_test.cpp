@@ -2,13 +2,9 @@
 
 #include "platform/base/tick.h"
 #include "tests/support/loopback_http_server.h"
+#include "tests/support/refusing_port.h"
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <future>
 #include <numeric>
@@ -27,18 +23,6 @@ std::vector<uint8_t> Counting(size_t size) {
 }
 
 // A loopback port that nobody listens on.
-uint16_t ClosedPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
 class HttpSessionTest : public ::testing::Test {
 protected:
     HttpSessionTest() : content_(Counting(100)) { server_.Serve("rec/a.kvd", content_); }
@@ -140,7 +124,8 @@ TEST_F(HttpSessionTest, QueryLengthReadsTheHeaderOnly) {
 }
 
 TEST_F(HttpSessionTest, NoConnectionFails) {
-    const std::string url = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/a.kvd";
+    const testsupport::RefusingPort port;
+    const std::string url = "http://127.0.0.1:" + port.Port() + "/a.kvd";
     EXPECT_EQ(session_.QueryLength(url).outcome, HttpOutcome::Failed);
 }
 
