@@ -35,13 +35,14 @@ void AppendUtf16(std::u16string& out, char32_t cp) {
     }
 }
 
-// Decodes one code point at text[i], advancing i; rejects overlong forms,
-// surrogates and values above U+10FFFF.
-char32_t DecodeUtf8(std::string_view text, size_t& i) {
+// Decodes one code point at text[i] into cp, advancing i past what it
+// consumed; false for a malformed sequence (overlong forms, surrogates,
+// values above U+10FFFF, cut-short sequences).
+bool DecodeUtf8Strict(std::string_view text, size_t& i, char32_t& cp) {
     const auto lead = static_cast<uint8_t>(text[i++]);
-    if (lead < 0x80) return lead;
+    cp = lead;
+    if (lead < 0x80) return true;
     int extra;
-    char32_t cp;
     char32_t minimum;
     if ((lead & 0xE0) == 0xC0) {
         extra = 1, cp = lead & 0x1F, minimum = 0x80;
@@ -50,14 +51,18 @@ char32_t DecodeUtf8(std::string_view text, size_t& i) {
     } else if ((lead & 0xF8) == 0xF0) {
         extra = 3, cp = lead & 0x07, minimum = 0x10000;
     } else {
-        return kReplacement;
+        return false;
     }
     for (int k = 0; k < extra; ++k) {
-        if (i >= text.size() || (static_cast<uint8_t>(text[i]) & 0xC0) != 0x80) return kReplacement;
+        if (i >= text.size() || (static_cast<uint8_t>(text[i]) & 0xC0) != 0x80) return false;
         cp = (cp << 6) | (static_cast<uint8_t>(text[i++]) & 0x3F);
     }
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return kReplacement;
-    return cp;
+    return cp >= minimum && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+}
+
+char32_t DecodeUtf8(std::string_view text, size_t& i) {
+    char32_t cp;
+    return DecodeUtf8Strict(text, i, cp) ? cp : kReplacement;
 }
 
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -78,6 +83,15 @@ std::u32string Utf8ToUtf32(std::string_view utf8) {
     return out;
 }
 
+std::string Utf32ToUtf8(std::u32string_view utf32) {
+    std::string out;
+    out.reserve(utf32.size());
+    for (char32_t cp : utf32) {
+        AppendUtf8(out, (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) ? kReplacement : cp);
+    }
+    return out;
+}
+
 std::string Utf16ToUtf8(std::u16string_view utf16) {
     std::string out;
     out.reserve(utf16.size() * 3);
@@ -95,6 +109,14 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
         AppendUtf8(out, cp);
     }
     return out;
+}
+
+bool IsValidUtf8(std::string_view text) {
+    char32_t cp;
+    for (size_t i = 0; i < text.size();) {
+        if (!DecodeUtf8Strict(text, i, cp)) return false;
+    }
+    return true;
 }
 
 bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {

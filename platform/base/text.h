@@ -12,6 +12,10 @@ std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
 // The code points of the text (what a font draws glyph by glyph).
 std::u32string Utf8ToUtf32(std::string_view utf8);
+// Code points above U+10FFFF and surrogates become U+FFFD.
+std::string Utf32ToUtf8(std::u32string_view utf32);
+// True when every byte belongs to a well-formed UTF-8 sequence.
+bool IsValidUtf8(std::string_view text);
 
 // ASCII-only case folding, for protocol and key comparisons.
 bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);

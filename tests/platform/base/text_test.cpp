@@ -16,6 +16,7 @@ TEST_P(TextRoundTrip, ConvertsBothWays) {
     EXPECT_EQ(platform::Utf8ToUtf16(GetParam().utf8), GetParam().utf16);
     EXPECT_EQ(platform::Utf16ToUtf8(GetParam().utf16), GetParam().utf8);
     EXPECT_EQ(platform::Utf8ToUtf32(GetParam().utf8), GetParam().utf32);
+    EXPECT_EQ(platform::Utf32ToUtf8(GetParam().utf32), GetParam().utf8);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, TextRoundTrip,
@@ -32,6 +33,7 @@ TEST(Text, MalformedInputBecomesReplacementCharacters) {
     EXPECT_EQ(platform::Utf8ToUtf32("a\xFF" "b\xED\xA0\x80"), U"a\uFFFDb\uFFFD");
     EXPECT_EQ(platform::Utf16ToUtf8(std::u16string(1, u'\xD800')), "\xEF\xBF\xBD");
     EXPECT_EQ(platform::Utf16ToUtf8(std::u16string(1, u'\xDC00') + u"x"), "\xEF\xBF\xBDx");
+    EXPECT_EQ(platform::Utf32ToUtf8(std::u32string{0xD800, U'a', 0x110000}), "\uFFFDa\uFFFD");
 }
 
 TEST(Text, AsciiCaseFolding) {

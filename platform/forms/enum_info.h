@@ -1,0 +1,16 @@
+#pragma once
+// EnumInfo: the element names of an enumeration type, in ordinal order. An
+// enumeration property's value is an index into them; a set property's
+// value has bit i set for element i.
+
+#include <string>
+#include <vector>
+
+namespace platform::forms {
+
+struct EnumInfo {
+    std::string typeName;
+    std::vector<std::string> names;
+};
+
+}  // namespace platform::forms
