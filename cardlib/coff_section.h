@@ -32,7 +32,9 @@ struct CoffSection {
     uint16_t reserved = 0;
     uint16_t page = 0;
 
-    bool HasLongName() const { return inlineName[0] == 0 && inlineName[1] == 0 && inlineName[2] == 0 && inlineName[3] == 0; }
+    bool HasLongName() const {
+        return inlineName[0] == 0 && inlineName[1] == 0 && inlineName[2] == 0 && inlineName[3] == 0;
+    }
 
     // Compares the inline name only, as the loader's special sections are
     // recognised by it.

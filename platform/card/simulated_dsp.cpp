@@ -183,7 +183,7 @@ ControlResult SimulatedDsp::WriteHandshake(uint32_t word, std::string* refusal) 
         answered_ = true;
         return {};
     case kCommandPosted:
-        if (posting_ != Posting::Notified) return Refuse(EPROTO, "posted word before the command was notified", refusal);
+        if (posting_ != Posting::Notified) return Refuse(EPROTO, "posted word before the notification", refusal);
         if (postedCommand_ == kSetupCommand) setUp_ = true;
         posting_ = Posting::None;
         return {};
@@ -216,7 +216,7 @@ ControlResult SimulatedDsp::WriteParameters(std::span<const uint8_t> parameters,
 ControlResult SimulatedDsp::NotifyCommand(std::span<const uint8_t> input, std::string* refusal) {
     if (input.size() != 4) return Refuse(EINVAL, "notify input size", refusal);
     if (posting_ != Posting::Parameters) return Refuse(EPROTO, "notify without posted parameters", refusal);
-    if (ReadLe32(input.data()) != postedFirstWord_) return Refuse(EPROTO, "notify word is not the first parameter", refusal);
+    if (ReadLe32(input.data()) != postedFirstWord_) return Refuse(EPROTO, "notify of another word", refusal);
     posting_ = Posting::Notified;
     return {};
 }

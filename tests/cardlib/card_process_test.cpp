@@ -34,7 +34,8 @@ TEST(CardProcessTest, SimulatedCardDeliversFramesOfTheConfiguredSize) {
 
 // Without KVD_CARD the driver's device is used, and there is none.
 TEST(CardProcessTest, WithoutTheSettingTheCardIsTheDriversDevice) {
-    const auto run = testsupport::RunProgram(KVD_CARD_PROBE, {"/nonexistent", "/nonexistent"}, {{"KVD_CARD", std::nullopt}});
+    const auto run =
+        testsupport::RunProgram(KVD_CARD_PROBE, {"/nonexistent", "/nonexistent"}, {{"KVD_CARD", std::nullopt}});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.output, "dsp_open 2\n");
 }

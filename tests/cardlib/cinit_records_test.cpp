@@ -54,9 +54,10 @@ std::vector<CinitCase> Cases() {
                          {{testsupport::kCinitFillerAddress, kBlock - 16}, {0x1000, 100}}});
     }
     {
+        // The data starts at 16008: 376 bytes in the first block, 624 in the next.
         const std::vector<CinitRecordSpec> records{{0x2000, Bytes(1000, 2), 16000}};
         cases.push_back({"DataSpanningBlocks", testsupport::CinitData(records), true, ImageOf(records),
-                         {{testsupport::kCinitFillerAddress, 16000 - 8}, {0x2000, kBlock - 16008}, {0x2000 + kBlock - 16008, 1000 - (kBlock - 16008)}}});
+                         {{testsupport::kCinitFillerAddress, 16000 - 8}, {0x2000, 376}, {0x2000 + 376, 624}}});
     }
     {
         // A zero size word ends the records of its block; the next block

@@ -51,6 +51,12 @@ CoffBuilder Firmware(CoffVersion version, CoffByteOrder order) {
     return builder;
 }
 
+std::string FormatName(const ::testing::TestParamInfo<std::tuple<CoffVersion, CoffByteOrder>>& info) {
+    const char* versions[] = {"Coff0", "Coff0TargetId", "Coff1", "Coff2"};
+    return std::string(versions[static_cast<int>(std::get<0>(info.param))]) +
+           (std::get<1>(info.param) == CoffByteOrder::Big ? "Swapped" : "");
+}
+
 class EveryFormatTest : public ::testing::TestWithParam<std::tuple<CoffVersion, CoffByteOrder>> {};
 
 TEST_P(EveryFormatTest, LoadsTheImageTheFileDescribes) {
@@ -72,7 +78,8 @@ TEST_P(EveryFormatTest, LoadsTheImageTheFileDescribes) {
 INSTANTIATE_TEST_SUITE_P(Coff, EveryFormatTest,
                          ::testing::Combine(::testing::Values(CoffVersion::Coff0, CoffVersion::Coff0TargetId,
                                                               CoffVersion::Coff1, CoffVersion::Coff2),
-                                            ::testing::Values(CoffByteOrder::Little, CoffByteOrder::Big)));
+                                            ::testing::Values(CoffByteOrder::Little, CoffByteOrder::Big)),
+                         FormatName);
 
 TEST(CoffLoaderTest, PrintsItsProgress) {
     CoffBuilder builder(CoffVersion::Coff2, CoffByteOrder::Little);

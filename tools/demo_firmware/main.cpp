@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
     builder.Section({.name = ".text", .address = 0x00000400, .data = Pattern(6000, 0x11), .flags = 0x20})
         .Section({.name = ".far_tables", .address = 0x80000000, .data = Pattern(20000, 0x5A), .flags = 0x40})
         .Section({.name = ".bss", .address = 0x80010000, .size = 4096, .flags = 0x80, .rawData = false})
-        .Cinit({{.address = 0x80010010, .data = Pattern(12, 0x21)}, {.address = 0x80010100, .data = Pattern(300, 0x33)}})
+        .Cinit({{.address = 0x80010010, .data = Pattern(12, 0x21)},
+                {.address = 0x80010100, .data = Pattern(300, 0x33)}})
         .Section({.name = ".debug", .data = Pattern(64, 0x77), .flags = 0x01});
     const std::vector<uint8_t> file = builder.Build();
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);

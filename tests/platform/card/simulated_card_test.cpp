@@ -246,8 +246,9 @@ TEST(CardTestPictureTest, ShowsBarsAMovingBlockAndTheNumber) {
     EXPECT_EQ(pixel(first, kWidth * 3 / 16, kHeight / 2), (std::vector<uint8_t>{0, 255, 255}));
     EXPECT_EQ(pixel(first, kWidth * 13 / 16, kHeight / 2), (std::vector<uint8_t>{255, 0, 0}));
     // The block moves; the number's digits differ.
-    EXPECT_NE(card::CardTestPicture::BlockLeft(0, kWidth, kHeight), card::CardTestPicture::BlockLeft(1, kWidth, kHeight));
-    EXPECT_EQ(pixel(first, card::CardTestPicture::BlockLeft(0, kWidth, kHeight), kHeight * 7 / 8),
+    const int blockLeft = card::CardTestPicture::BlockLeft(0, kWidth, kHeight);
+    EXPECT_NE(card::CardTestPicture::BlockLeft(1, kWidth, kHeight), blockLeft);
+    EXPECT_EQ(pixel(first, blockLeft, kHeight * 7 / 8),
               (std::vector<uint8_t>{255, 255, 255}));
     EXPECT_FALSE(std::equal(first.begin(), first.begin() + kWidth * 10 * 3, second.begin()));
     // Any size paints, clipped.
