@@ -38,6 +38,7 @@ CardBackend& DefaultBackend() {
         const char* choice = std::getenv("KVD_CARD");
         if (choice != nullptr && std::string_view(choice) == "simulated") {
             SimulatedCardConfig config;
+            config.logCalls = false;
             ApplySize(std::getenv("KVD_CARD_SIZE"), &config);
             return new SimulatedCard(config);
         }

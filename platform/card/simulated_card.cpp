@@ -18,7 +18,8 @@ struct SimulatedCard::State {
         CardFault fault;
     };
 
-    explicit State(const SimulatedCardConfig& config) : dsps(std::max(config.cards, 0), SimulatedDsp(config)) {}
+    explicit State(const SimulatedCardConfig& config)
+        : dsps(std::max(config.cards, 0), SimulatedDsp(config)), logCalls(config.logCalls) {}
 
     // The fault due at this call of `code`, if any; counts the call.
     std::optional<CardFault> TakeFault(uint32_t code) {
@@ -58,7 +59,9 @@ struct SimulatedCard::State {
             result = Carry(card, code, input, output);
             if (fault && result.error == 0) Spoil(*fault, code, output, &result);
         }
-        calls.push_back({card, code, std::vector<uint8_t>(input.begin(), input.end()), output.size(), result});
+        if (logCalls) {
+            calls.push_back({card, code, std::vector<uint8_t>(input.begin(), input.end()), output.size(), result});
+        }
         return result;
     }
 
@@ -84,6 +87,7 @@ struct SimulatedCard::State {
     std::list<PendingFault> faults;
     std::vector<CardCall> calls;
     std::vector<std::string> refusals;
+    bool logCalls;
     int openHandles = 0;
 };
 

@@ -1,9 +1,10 @@
 #pragma once
 // A strict simulated capture card (SimulatedDsp) behind the device
 // interface, for tests and demonstrations: chosen with KVD_CARD=simulated
-// or installed by a test. Beside the card it keeps what tests look at:
-// every control in order, the refused ones with the reason, the handles
-// still open and the DSP memory; and it fails chosen controls on request.
+// or installed by a test. Beside the card it keeps what tests look at
+// (every control in order unless configured not to, the refused ones with
+// the reason, the handles still open, the DSP memory), and it fails chosen
+// controls on request.
 //
 // Thread-safe. Devices share the cards' state with the back end, so a
 // device left open outlives the back end safely.

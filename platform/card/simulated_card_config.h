@@ -20,6 +20,9 @@ struct SimulatedCardConfig {
     uint32_t frameBufferAddress = 0x8F000000;
     int frameWidth = 1024;
     int frameHeight = 768;
+    // Keep every control for Calls(). A card that serves a long-running
+    // program keeps none, so that its memory does not grow per frame.
+    bool logCalls = true;
 };
 
 }  // namespace platform::card
