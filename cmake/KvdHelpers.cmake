@@ -8,6 +8,11 @@ macro(kvd_apply_sanitizers)
     add_compile_options(-fsanitize=${KVD_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
     add_link_options(-fsanitize=${KVD_SANITIZE})
   endif()
+  if(KVD_FUZZ)
+    # Every library a fuzz target links is instrumented for coverage, so that
+    # libFuzzer sees the parser's branches and not only the entry point's.
+    add_compile_options(-fsanitize=fuzzer-no-link)
+  endif()
 endmacro()
 
 # Adds every direct subfolder of the current folder that has a CMakeLists.txt.

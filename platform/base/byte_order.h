@@ -1,7 +1,8 @@
 #pragma once
-// Little-endian field access for byte layouts on disk and on the wire.
-// Layouts are always read and written field by field with these helpers,
-// never by copying a struct.
+// Field access for byte layouts on disk and on the wire, little-endian
+// unless the helper's name says big-endian (files written for a target of
+// the other byte order). Layouts are always read and written field by field
+// with these helpers, never by copying a struct.
 
 #include <cstdint>
 
@@ -31,6 +32,25 @@ inline void WriteLe32(uint8_t* p, uint32_t v) {
 inline void WriteLe64(uint8_t* p, uint64_t v) {
     WriteLe32(p, static_cast<uint32_t>(v));
     WriteLe32(p + 4, static_cast<uint32_t>(v >> 32));
+}
+
+inline uint16_t ReadBe16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+
+inline uint32_t ReadBe32(const uint8_t* p) {
+    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+           (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
+}
+
+inline void WriteBe16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v >> 8);
+    p[1] = static_cast<uint8_t>(v);
+}
+
+inline void WriteBe32(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v >> 24);
+    p[1] = static_cast<uint8_t>(v >> 16);
+    p[2] = static_cast<uint8_t>(v >> 8);
+    p[3] = static_cast<uint8_t>(v);
 }
 
 }  // namespace platform

@@ -34,6 +34,19 @@ private:
 // This process's environment with `changes` applied, in order.
 std::vector<std::string> ChildEnvironment(const EnvironmentChanges& changes);
 
+// What a program run to its end left: its exit code (-1 when a signal ended
+// it) and everything it wrote to its standard output and error.
+struct ProgramRun {
+    int exitCode = -1;
+    std::string output;
+};
+
+// Runs `program` with `arguments` in this process's environment changed by
+// `changes`, and waits for it to end. Throws std::runtime_error when it
+// cannot be started.
+ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                      const EnvironmentChanges& changes = {});
+
 // The message texts of a log file (LogFile's lines), without the separator
 // and the time.
 std::vector<std::string> LogMessages(const std::filesystem::path& path);
