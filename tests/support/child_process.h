@@ -1,7 +1,8 @@
 #pragma once
-// What process tests need to start the suite's programs: the build's
-// program folder, an argument or environment list in the form exec wants,
-// and the messages of a program's log file.
+// What process tests need to start the suite's programs and tools: the
+// build's program folder, an argument or environment list in the form exec
+// wants, a program run for its output, and the messages of a program's log
+// file.
 
 #include <filesystem>
 #include <optional>
@@ -33,6 +34,10 @@ private:
 
 // This process's environment with `changes` applied, in order.
 std::vector<std::string> ChildEnvironment(const EnvironmentChanges& changes);
+
+// Runs a program (`arguments[0]`, looked up on PATH) and collects its
+// standard output; false when it could not start or did not end with 0.
+bool RunProgram(std::vector<std::string> arguments, std::string& output);
 
 // The message texts of a log file (LogFile's lines), without the separator
 // and the time.
