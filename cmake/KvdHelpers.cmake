@@ -8,6 +8,11 @@ macro(kvd_apply_sanitizers)
     add_compile_options(-fsanitize=${KVD_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
     add_link_options(-fsanitize=${KVD_SANITIZE})
   endif()
+  if(KVD_FUZZ)
+    # Coverage for libFuzzer in every library a fuzz target links, not only
+    # in the target's own file: the parsers live in the libraries.
+    add_compile_options(-fsanitize=fuzzer-no-link)
+  endif()
 endmacro()
 
 # Adds every direct subfolder of the current folder that has a CMakeLists.txt.

@@ -165,8 +165,10 @@ MediaResult WmWriter::Encode(Input& input, uint64_t time, const WmSample& sample
 
 bool WmWriter::WriteEncoded(Input& input) {
     AVCodecContext* encoder = input.encoder.get();
-    const int64_t frameMs = std::max<int64_t>(1, DurationMs(static_cast<uint64_t>(
-                                                     std::max<int64_t>(0, input.config.mediaType.Video()->avgTimePerFrame))));
+    // Each picture lasts a frame time: the file's duration then covers the
+    // last one.
+    const int64_t frameTime = std::max<int64_t>(0, input.config.mediaType.Video()->avgTimePerFrame);
+    const int64_t frameMs = std::max<int64_t>(1, DurationMs(static_cast<uint64_t>(frameTime)));
     bool allWritten = true;
     PacketPtr packet = MakePacket();
     while (avcodec_receive_packet(encoder, packet.get()) == 0) {

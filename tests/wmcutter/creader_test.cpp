@@ -91,19 +91,30 @@ TEST(CReaderOpen, LearnsTheVideoStreamAndTheDuration) {
     EXPECT_GT(reader.VideoBitRate(), 100'000u);
     EXPECT_LT(reader.VideoBitRate(), 400'000u);
     reader.Close();
-
-    // One frame: no frame time at all.
-    ASSERT_EQ(reader.Open(mediatest::OneFrameFile().string()), S_OK);
-    EXPECT_EQ(reader.FrameRate(), 15);
-    reader.Close();
 }
 
-TEST(CReaderOpen, FrameRateOfAnAverageFrameTime) {
+TEST(CReaderOpen, FrameRateOfTheSamplesAverageFrameTime) {
+    const struct {
+        const char* name;
+        std::filesystem::path (*make)();
+        int32_t frameRate;
+    } files[] = {
+        {"one frame: no frame time", &mediatest::OneFrameFile, 15},
+        {"29.97 frames/s", &mediatest::NtscRateFile, 29},
+        {"a frame every 2 s", &mediatest::SlowFile, 1},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        CReader reader;
+        ASSERT_EQ(reader.Open(file.make().string()), S_OK);
+        EXPECT_EQ(reader.FrameRate(), file.frameRate);
+        reader.Close();
+    }
     const struct {
         int64_t avgTimePerFrame;
         int32_t frameRate;
-    } cases[] = {{0, 15}, {333'667, 29}, {400'000, 25}, {10'000'000, 1}, {20'000'000, 1}, {-5, 15}};
-    for (const auto& c : cases) EXPECT_EQ(wmcutter::FrameRateFor(c.avgTimePerFrame), c.frameRate) << c.avgTimePerFrame;
+    } times[] = {{0, 15}, {333'667, 29}, {20'000'000, 1}, {-5, 15}};
+    for (const auto& c : times) EXPECT_EQ(wmcutter::FrameRateFor(c.avgTimePerFrame), c.frameRate) << c.avgTimePerFrame;
 }
 
 TEST(CROStream, RefusesAnUnknownSeekOrigin) {
@@ -212,12 +223,7 @@ std::string FrameMd5(const std::filesystem::path& file) {
     return packets;
 }
 
-struct FixtureFile {
-    const char* name;
-    std::filesystem::path (*make)();
-};
-
-class CopyPassRoundTrip : public testing::TestWithParam<FixtureFile> {};
+class CopyPassRoundTrip : public testing::TestWithParam<mediatest::FixtureFile> {};
 
 TEST_P(CopyPassRoundTrip, CopiesEverySampleBitExact) {
     const std::filesystem::path source = GetParam().make();
@@ -249,8 +255,8 @@ TEST_P(CopyPassRoundTrip, CopiesEverySampleBitExact) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, CopyPassRoundTrip,
-                         testing::Values(FixtureFile{"KeyPattern", &mediatest::KeyPatternFile},
-                                         FixtureFile{"RecorderFormat", &mediatest::RecorderFormatFile}),
+                         testing::Values(mediatest::FixtureFile{"KeyPattern", &mediatest::KeyPatternFile},
+                                         mediatest::FixtureFile{"RecorderFormat", &mediatest::RecorderFormatFile}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CReaderCopyPass, StopsAtTheFirstSampleThatReachesTheCopyLimit) {

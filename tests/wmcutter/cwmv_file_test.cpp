@@ -10,6 +10,7 @@
 
 #include "platform/media/memory_read_stream.h"
 #include "platform/media/wm_sync_reader.h"
+#include "tests/platform/media/asf_header.h"
 #include "tests/platform/media/sample_list.h"
 #include "tests/platform/media/wm_fixtures.h"
 #include "tests/support/ffprobe.h"
@@ -56,7 +57,9 @@ private:
 // Each stream's written times (ms) in the file, by stream number.
 std::map<uint16_t, std::vector<int64_t>> WrittenTimes(const std::filesystem::path& file) {
     std::map<uint16_t, std::vector<int64_t>> times;
-    for (const mediatest::ListedSample& sample : mediatest::ListSamples(file)) times[sample.number].push_back(sample.ms);
+    for (const mediatest::ListedSample& sample : mediatest::ListSamples(file)) {
+        times[sample.number].push_back(sample.ms);
+    }
     return times;
 }
 
@@ -159,6 +162,11 @@ TEST(CWmvFileDecoded, FindsTheVideoInputByItsType) {
     }
     writer.Reset();
 
+    // FFmpeg's muxer numbers the file's streams in profile order.
+    const mediatest::AsfHeader header = mediatest::ReadAsfHeader(folder / "swapped.wmv");
+    ASSERT_EQ(header.streams.size(), 2u);
+    EXPECT_TRUE(header.streams[0].audio && header.streams[0].number == 1);
+    EXPECT_TRUE(header.streams[1].video && header.streams[1].number == 2);
     const testsupport::ProbedFile probed = testsupport::ProbeWithFfprobe(folder / "swapped.wmv");
     ASSERT_TRUE(probed.ok);
     ASSERT_NE(probed.Find("video"), nullptr);

@@ -39,6 +39,15 @@ std::filesystem::path OneFrameFile() {
                          {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10", "-frames:v", "1", "-c:v", "wmv2"});
 }
 
+std::filesystem::path NtscRateFile() {
+    return FfmpegFixture("ntsc.wmv",
+                         {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=30000/1001", "-t", "1", "-c:v", "wmv2"});
+}
+
+std::filesystem::path SlowFile() {
+    return FfmpegFixture("slow.wmv", {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=0.5", "-t", "6", "-c:v", "wmv2"});
+}
+
 std::filesystem::path JpegFile() {
     return FfmpegFixture("picture.jpg", {"-f", "lavfi", "-i", "testsrc=size=64x48", "-frames:v", "1"});
 }

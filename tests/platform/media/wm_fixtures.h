@@ -8,6 +8,12 @@
 
 namespace mediatest {
 
+// A fixture by name, for parameterised tests.
+struct FixtureFile {
+    const char* name;
+    std::filesystem::path (*make)();
+};
+
 // WMV2 + WMA v2, 160x120 at 25 frames/s, 8 s; key frames forced at 0, 1,
 // 1.04, 3.3 and 7 s only. 22,050 Hz mono audio.
 std::filesystem::path KeyPatternFile();
@@ -20,6 +26,10 @@ std::filesystem::path VideoOnlyFile();
 std::filesystem::path PipeWrittenFile();
 // WMV2 with a single frame: no average frame time can be had.
 std::filesystem::path OneFrameFile();
+// WMV2 at 30000/1001 frames/s (frames 33 or 34 ms apart), 1 s.
+std::filesystem::path NtscRateFile();
+// WMV2 with a frame every 2 s, 6 s.
+std::filesystem::path SlowFile();
 // A JPEG picture.
 std::filesystem::path JpegFile();
 

@@ -84,12 +84,7 @@ std::vector<Seen> ProbedSamples(const std::filesystem::path& file, const mediate
     return seen;
 }
 
-struct FixtureFile {
-    const char* name;
-    std::filesystem::path (*make)();
-};
-
-class WholeFile : public testing::TestWithParam<FixtureFile> {};
+class WholeFile : public testing::TestWithParam<mediatest::FixtureFile> {};
 
 TEST_P(WholeFile, SamplesHeaderAndDurationsAreTheFiles) {
     const std::filesystem::path file = GetParam().make();
@@ -145,10 +140,10 @@ TEST_P(WholeFile, SamplesHeaderAndDurationsAreTheFiles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, WholeFile,
-                         testing::Values(FixtureFile{"KeyPattern", &mediatest::KeyPatternFile},
-                                         FixtureFile{"RecorderFormat", &mediatest::RecorderFormatFile},
-                                         FixtureFile{"VideoOnly", &mediatest::VideoOnlyFile}),
-                         [](const testing::TestParamInfo<FixtureFile>& info) { return info.param.name; });
+                         testing::Values(mediatest::FixtureFile{"KeyPattern", &mediatest::KeyPatternFile},
+                                         mediatest::FixtureFile{"RecorderFormat", &mediatest::RecorderFormatFile},
+                                         mediatest::FixtureFile{"VideoOnly", &mediatest::VideoOnlyFile}),
+                         [](const testing::TestParamInfo<mediatest::FixtureFile>& info) { return info.param.name; });
 
 // The key-frame pattern as ffprobe lists it.
 struct Pattern {
