@@ -117,14 +117,35 @@ TEST(CReaderOpen, FrameRateOfTheSamplesAverageFrameTime) {
     for (const auto& c : times) EXPECT_EQ(wmcutter::FrameRateFor(c.avgTimePerFrame), c.frameRate) << c.avgTimePerFrame;
 }
 
-TEST(CROStream, RefusesAnUnknownSeekOrigin) {
+TEST(CROStream, SeeksAndSizesBeyondFourGigabytes) {
+    // A sparse file: 5 GiB long, with a few bytes near its end.
+    testsupport::TempDir folder;
+    const std::filesystem::path path = folder / "large.wmv";
+    constexpr uint64_t kSize = 5ull << 30;
+    constexpr uint64_t kMark = kSize - 100;
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.seekp(static_cast<std::streamoff>(kMark));
+        out << "mark";
+    }
+    std::filesystem::resize_file(path, kSize);
+
     wmcutter::CROStream stream;
-    ASSERT_EQ(stream.Open(mediatest::KeyPatternFile().string()), S_OK);
+    ASSERT_EQ(stream.Open(path.string()), S_OK);
+    uint64_t size = 0;
+    ASSERT_EQ(stream.Stat(size), S_OK);
+    EXPECT_EQ(size, kSize);
     uint64_t position = 0;
+    ASSERT_EQ(stream.Seek(static_cast<int64_t>(kMark), platform::kStreamSeekSet, position), S_OK);
+    EXPECT_EQ(position, kMark);
+    char text[4] = {};
+    uint32_t got = 0;
+    ASSERT_EQ(stream.Read(text, sizeof text, got), S_OK);
+    EXPECT_EQ(std::string(text, got), "mark");
+    ASSERT_EQ(stream.Seek(-10, platform::kStreamSeekEnd, position), S_OK);
+    EXPECT_EQ(position, kSize - 10);
     EXPECT_EQ(stream.Seek(0, 3, position), E_INVALIDARG);
     EXPECT_EQ(stream.Seek(-1, platform::kStreamSeekSet, position), E_INVALIDARG);
-    ASSERT_EQ(stream.Seek(-10, platform::kStreamSeekEnd, position), S_OK);
-    EXPECT_EQ(position, std::filesystem::file_size(mediatest::KeyPatternFile()) - 10);
 }
 
 // The pattern's video times as ffprobe lists them (ms) and its key frames.
