@@ -8,7 +8,6 @@
 // Reported time: wall seconds per copy (manual time).
 
 #include <benchmark/benchmark.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/run_program.h"
 #include "wmcutter/creader.h"
 #include "wmcutter/cwmv_file.h"
 
@@ -28,26 +28,13 @@ std::filesystem::path Scratch(const char* name) {
     return std::filesystem::temp_directory_path() / (std::string("kvd-bench-") + std::to_string(getpid()) + name);
 }
 
-bool Run(const std::vector<std::string>& arguments) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 const std::filesystem::path& Source() {
     static const std::filesystem::path source = [] {
         const std::filesystem::path path = Scratch("-source.wmv");
-        Run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=25", "-f",
-             "lavfi", "-i", "sine=sample_rate=44100", "-t", "120", "-c:v", "wmv2", "-b:v", "2M", "-g", "250", "-c:a",
-             "wmav2", "-b:a", "64k", path.string()});
+        benchsupport::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                  "testsrc2=size=1280x720:rate=25", "-f", "lavfi", "-i", "sine=sample_rate=44100", "-t",
+                                  "120", "-c:v", "wmv2", "-b:v", "2M", "-g", "250", "-c:a", "wmav2", "-b:a", "64k",
+                                  path.string()});
         std::atexit([] { std::filesystem::remove(Scratch("-source.wmv")); });
         return path;
     }();
@@ -67,8 +54,8 @@ void BM_FfmpegCopy(benchmark::State& state) {
     double total = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        if (!Run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", Source().string(), "-map", "0", "-c", "copy",
-                  out.string()})) {
+        if (!benchsupport::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", Source().string(), "-map",
+                                       "0", "-c", "copy", out.string()})) {
             state.SkipWithError("ffmpeg failed");
             break;
         }
@@ -102,7 +89,8 @@ void BM_CopyPass(benchmark::State& state) {
         const double seconds = SecondsSince(start);
         total += seconds;
         state.SetIterationTime(seconds);
-        if (writer.DroppedSamples() != 0 || std::filesystem::file_size(out) < std::filesystem::file_size(Source()) / 2) {
+        const bool complete = std::filesystem::file_size(out) >= std::filesystem::file_size(Source()) / 2;
+        if (writer.DroppedSamples() != 0 || !complete) {
             state.SkipWithError("the copy is incomplete");
             break;
         }
