@@ -37,7 +37,10 @@ function(kvd_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} kvd_test_support GTest::gmock GTest::gtest_main)
-  set(env ${T_ENVIRONMENT} "KVD_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data" "KVD_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+  # KVD_TEST_CACHE: where the binary keeps fixtures it makes once for all of
+  # its test processes (tests/support/media_fixture.h).
+  set(env ${T_ENVIRONMENT} "KVD_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data" "KVD_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
+      "KVD_TEST_CACHE=${CMAKE_CURRENT_BINARY_DIR}/${name}-cache")
   if(NOT "x11" IN_LIST T_LABELS)
     list(APPEND env "KVD_UI=headless")
   endif()
@@ -68,12 +71,13 @@ function(kvd_add_bench name)
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark_main)
 endfunction()
 
-# kvd_add_fuzz(name SOURCES ... LIBS ... CORPUS dir)
+# kvd_add_fuzz(name SOURCES ... LIBS ... CORPUS dir [INPUT_TIMEOUT s])
 # With KVD_FUZZ (clang) this is a libFuzzer target run for a short while as a
-# CTest test labelled fuzz; otherwise the same entry point is built with a
+# CTest test labelled fuzz (an input running longer than INPUT_TIMEOUT
+# seconds counts as a hang); otherwise the same entry point is built with a
 # replay driver that feeds it every file of the corpus, as a regression test.
 function(kvd_add_fuzz name)
-  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "CORPUS;INPUT_TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(KVD_FUZZ)
     add_executable(${name} ${F_SOURCES})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
@@ -81,8 +85,12 @@ function(kvd_add_fuzz name)
     target_link_libraries(${name} PRIVATE ${F_LIBS})
     set(work ${CMAKE_BINARY_DIR}/fuzz-corpus/${name})
     file(MAKE_DIRECTORY ${work})
+    set(limits -max_total_time=20 -rss_limit_mb=4096)
+    if(F_INPUT_TIMEOUT)
+      list(APPEND limits -timeout=${F_INPUT_TIMEOUT})
+    endif()
     add_test(NAME ${name}
-      COMMAND ${name} -max_total_time=20 -rss_limit_mb=4096 -artifact_prefix=${CMAKE_BINARY_DIR}/fuzz-crash- ${work} ${F_CORPUS})
+      COMMAND ${name} ${limits} -artifact_prefix=${CMAKE_BINARY_DIR}/fuzz-crash- ${work} ${F_CORPUS})
     set_tests_properties(${name} PROPERTIES LABELS fuzz ENVIRONMENT KVD_UI=headless TIMEOUT 120)
   else()
     add_executable(${name} ${F_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/fuzz_replay_main.cpp)

@@ -9,13 +9,13 @@
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/support/run_program.h"
 #include "platform/media/capture_graph.h"
 #include "platform/media/device_lists.h"
 #include "platform/media/media_device.h"
@@ -72,18 +72,8 @@ void BM_FfmpegReference(benchmark::State& state) {
             "ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", camera, "-f", "lavfi", "-i", microphone,
             "-t", std::to_string(kSeconds), "-c:v", "wmv1", "-b:v", "524288", "-g", "600", "-c:a", "wmav2",
             "-ar", "32000", "-ac", "2", "-b:a", "32000", out.string()};
-        const pid_t pid = fork();
-        if (pid == 0) {
-            std::vector<char*> argv;
-            for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-            argv.push_back(nullptr);
-            execvp(argv[0], argv.data());
-            _exit(127);
-        }
-        int status = 0;
         rusage usage{};
-        wait4(pid, &status, 0, &usage);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (!benchsupport::RunProgram(arguments, &usage)) {
             state.SkipWithError("ffmpeg failed");
             break;
         }

@@ -17,7 +17,7 @@ namespace platform {
 void InputContextDeleter::operator()(AVFormatContext* context) const { avformat_close_input(&context); }
 
 void OutputContextDeleter::operator()(AVFormatContext* context) const {
-    if (context->pb && !(context->oformat->flags & AVFMT_NOFILE)) {
+    if (context->pb && !(context->flags & AVFMT_FLAG_CUSTOM_IO) && !(context->oformat->flags & AVFMT_NOFILE)) {
         avio_closep(&context->pb);
     }
     avformat_free_context(context);

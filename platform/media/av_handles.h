@@ -28,7 +28,8 @@ struct AudioFifoDeleter { void operator()(AVAudioFifo* fifo) const; };
 
 // An opened demuxer (avformat_close_input).
 using InputContextPtr = std::unique_ptr<AVFormatContext, InputContextDeleter>;
-// A muxer with its I/O context (avio_closep, then avformat_free_context).
+// A muxer with its I/O context (avio_closep unless the I/O is the caller's,
+// then avformat_free_context).
 using OutputContextPtr = std::unique_ptr<AVFormatContext, OutputContextDeleter>;
 using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
 using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;

@@ -58,6 +58,9 @@ struct VideoInfoHeader {
     uint32_t bitErrorRate = 0;
     int64_t avgTimePerFrame = 0;  // 100-ns units
     BitmapInfoHeader bmiHeader;
+    // The codec's private bytes, which follow the bitmap header in a file's
+    // format block (biSize = 40 + extra.size()).
+    std::vector<uint8_t> extra;
     bool operator==(const VideoInfoHeader&) const = default;
 };
 

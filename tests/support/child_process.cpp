@@ -46,7 +46,7 @@ std::vector<std::string> ChildEnvironment(const EnvironmentChanges& changes) {
 }
 
 ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                      const EnvironmentChanges& changes) {
+                      const EnvironmentChanges& changes, CapturedStreams streams) {
     std::vector<std::string> argText{program.string()};
     argText.insert(argText.end(), arguments.begin(), arguments.end());
     StringList argv(std::move(argText));
@@ -56,9 +56,9 @@ ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<st
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+    if (streams == CapturedStreams::OutputAndErrors) posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
     pid_t pid = -1;
-    const int error = posix_spawn(&pid, argv.data()[0], &actions, nullptr, argv.data(), envp.data());
+    const int error = posix_spawnp(&pid, argv.data()[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     if (error != 0) {
@@ -77,6 +77,20 @@ ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<st
     }
     if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
     return run;
+}
+
+bool RunProgram(std::vector<std::string> commandLine, std::string& output) {
+    if (commandLine.empty()) return false;
+    const std::string program = commandLine.front();
+    commandLine.erase(commandLine.begin());
+    try {
+        ProgramRun run = RunProgram(program, commandLine, {}, CapturedStreams::OutputOnly);
+        output += run.output;
+        return run.exitCode == 0;
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+}
 }
 
 std::vector<std::string> LogMessages(const std::filesystem::path& path) {

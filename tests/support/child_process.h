@@ -1,7 +1,8 @@
 #pragma once
-// What process tests need to start the suite's programs: the build's
-// program folder, an argument or environment list in the form exec wants,
-// and the messages of a program's log file.
+// What process tests need to start the suite's programs and tools: the
+// build's program folder, an argument or environment list in the form exec
+// wants, a program run for its output, and the messages of a program's log
+// file.
 
 #include <filesystem>
 #include <optional>
@@ -35,17 +36,24 @@ private:
 std::vector<std::string> ChildEnvironment(const EnvironmentChanges& changes);
 
 // What a program run to its end left: its exit code (-1 when a signal ended
-// it) and everything it wrote to its standard output and error.
+// it) and what it wrote to its standard output (and error, when asked).
 struct ProgramRun {
     int exitCode = -1;
     std::string output;
 };
 
-// Runs `program` with `arguments` in this process's environment changed by
-// `changes`, and waits for it to end. Throws std::runtime_error when it
-// cannot be started.
+enum class CapturedStreams { OutputAndErrors, OutputOnly };
+
+// Runs `program` (looked up on PATH when it names no folder) with
+// `arguments` in this process's environment changed by `changes`, and waits
+// for it to end. Throws std::runtime_error when it cannot be started.
 ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                      const EnvironmentChanges& changes = {});
+                      const EnvironmentChanges& changes = {},
+                      CapturedStreams streams = CapturedStreams::OutputAndErrors);
+
+// Runs a command line (`commandLine[0]` looked up on PATH) and collects its
+// standard output; false when it could not start or did not end with 0.
+bool RunProgram(std::vector<std::string> commandLine, std::string& output);
 
 // The message texts of a log file (LogFile's lines), without the separator
 // and the time.

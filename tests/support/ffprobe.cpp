@@ -1,48 +1,12 @@
 #include "tests/support/ffprobe.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <map>
 #include <sstream>
 
 #include "tests/support/child_process.h"
 
-extern char** environ;
-
 namespace testsupport {
-namespace {
-
-// Runs the program (looked up on PATH) and collects its standard output;
-// false when it could not start or did not end with 0.
-bool RunProgram(std::vector<std::string> arguments, std::string& output) {
-    StringList argv(std::move(arguments));
-    int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    pid_t pid = -1;
-    const int error = posix_spawnp(&pid, argv.data()[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    if (error != 0) {
-        close(pipeFds[0]);
-        return false;
-    }
-    char buffer[4096];
-    ssize_t got;
-    while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<size_t>(got));
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-}  // namespace
 
 const ProbedStream* ProbedFile::Find(const std::string& codecType) const {
     for (const ProbedStream& stream : streams) {
@@ -93,6 +57,44 @@ ProbedFile ProbeWithFfprobe(const std::filesystem::path& file) {
     for (auto& [index, stream] : streams) probed.streams.push_back(stream);
     probed.ok = true;
     return probed;
+}
+
+std::vector<ProbedPacket> ProbePackets(const std::filesystem::path& file) {
+    std::string output;
+    if (!RunProgram({"ffprobe", "-v", "error", "-show_entries",
+                     "packet=stream_index,pts,flags,size:stream=index,codec_type", "-of", "compact", file.string()},
+                    output)) {
+        return {};
+    }
+    // Lines like: packet|stream_index=0|pts=46|size=5987|flags=K_ and,
+    // after the packets, stream|index=0|codec_type=video
+    std::vector<ProbedPacket> packets;
+    std::map<int, std::string> types;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::map<std::string, std::string> fields;
+        std::istringstream parts(line);
+        std::string part;
+        std::getline(parts, part, '|');
+        const std::string section = part;
+        while (std::getline(parts, part, '|')) {
+            const size_t equals = part.find('=');
+            if (equals != std::string::npos) fields[part.substr(0, equals)] = part.substr(equals + 1);
+        }
+        if (section == "packet") {
+            ProbedPacket packet;
+            packet.streamIndex = std::atoi(fields["stream_index"].c_str());
+            packet.ptsMs = std::atoll(fields["pts"].c_str());
+            packet.key = !fields["flags"].empty() && fields["flags"][0] == 'K';
+            packet.size = static_cast<uint32_t>(std::strtoul(fields["size"].c_str(), nullptr, 10));
+            packets.push_back(packet);
+        } else if (section == "stream") {
+            types[std::atoi(fields["index"].c_str())] = fields["codec_type"];
+        }
+    }
+    for (ProbedPacket& packet : packets) packet.codecType = types[packet.streamIndex];
+    return packets;
 }
 
 }  // namespace testsupport

@@ -1,6 +1,7 @@
 #pragma once
 // Runs the ffprobe program on a media file and returns what it reports:
-// an independent check of the files that the media stand-in writes.
+// an independent check of the files that the media stand-in reads and
+// writes.
 
 #include <cstdint>
 #include <filesystem>
@@ -29,5 +30,18 @@ struct ProbedFile {
 };
 
 ProbedFile ProbeWithFfprobe(const std::filesystem::path& file);
+
+// One packet as ffprobe lists it, in file order.
+struct ProbedPacket {
+    int streamIndex = 0;
+    std::string codecType;  // "video", "audio"
+    int64_t ptsMs = 0;      // the file's milliseconds
+    bool key = false;
+    uint32_t size = 0;
+};
+
+// Every packet of the file (`ffprobe -show_packets`); empty when ffprobe
+// cannot read it.
+std::vector<ProbedPacket> ProbePackets(const std::filesystem::path& file);
 
 }  // namespace testsupport

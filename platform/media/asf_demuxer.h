@@ -1,0 +1,52 @@
+#pragma once
+// AsfDemuxer: libavformat's ASF demuxer over a ReadStream, read from the
+// stream's first byte. It yields the samples of the file's streams with the
+// fields the sample table keeps. Private to the media stand-in; FFmpeg stays
+// in asf_demuxer.cpp. One thread at a time.
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/media/av_handles.h"
+#include "platform/media/av_io.h"
+#include "platform/media/media_result.h"
+#include "platform/media/sample_table.h"
+
+struct AVStream;
+
+namespace platform {
+
+class ReadStream;
+
+class AsfDemuxer {
+public:
+    // Reads the file's header. Null, with `result` set, when the stream
+    // cannot be read from its start or holds no ASF file.
+    static std::unique_ptr<AsfDemuxer> Open(ReadStream& stream, MediaResult& result);
+    ~AsfDemuxer();
+
+    int StreamCount() const;
+    const AVStream* Stream(int index) const;
+    // The duration the header gives (play duration less preroll), 100 ns;
+    // 0 when it gives none (a file written to a pipe).
+    uint64_t HeaderDuration() const;
+
+    // Reads the next sample that belongs to a stream and has a time into
+    // `packet`; `sample` gets its fields (duration 0). False at the end of
+    // the data, on a read error, or when the demuxer stops advancing.
+    bool Next(AVPacket* packet, SampleEntry& sample);
+    // Moves to where the file's index (or the demuxer's search) places
+    // `time` of the stream, which may lie a long way before it, or after it
+    // in a damaged file. False when the demuxer cannot seek.
+    bool SeekBefore(int streamIndex, uint64_t time);
+
+private:
+    AsfDemuxer() = default;
+
+    IoContextPtr io_;  // outlives the demuxer, which reads through it
+    InputContextPtr context_;
+    int64_t lastPosition_ = -1;
+    int stalls_ = 0;
+};
+
+}  // namespace platform

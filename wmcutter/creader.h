@@ -1,0 +1,118 @@
+#pragma once
+// CReader: the cutter's reader of a Windows Media source. It opens a local
+// file, learns the audio and video stream numbers, the decoded picture's
+// size, the video FourCC, frame rate and bit rate and the duration, and
+// reads the samples of one kept segment in one of two passes:
+//   - the copy pass hands the compressed samples to the output writer, at
+//     their time plus the sample-time offset, until a sample's end reaches
+//     the copy limit;
+//   - the head pass finds the first clean point (key frame) at or after the
+//     segment's start and counts the video frames before it (n). Frames
+//     before a clean point are to be re-encoded into the temporary file
+//     (not built yet: the pass leaves the file unwritten).
+//
+// Order of use: Open, then any number of SetParams and ReadSamples, then
+// Close (every owner calls it before dropping a reader that opened a file).
+// Results are the platform's result codes. One thread.
+//
+// Not offered: the progress target (only a dialog nobody creates sets one),
+// the file's header attributes other than its duration, and the diagnostics
+// of a failed output-format query (the query cannot fail here).
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/com/hresult.h"
+#include "platform/media/wm_profile.h"
+#include "platform/media/wm_sync_reader.h"
+
+namespace wmcutter {
+
+using platform::com::HRESULT;
+
+class CWmvFile;
+
+// Frames per second for a video's average frame time (100 ns): 15 when the
+// file gives none, else 10,000,000 / the frame time, at least 1.
+int32_t FrameRateFor(int64_t avgTimePerFrame);
+
+class CReader {
+public:
+    CReader();
+    virtual ~CReader();
+    CReader(const CReader&) = delete;
+    CReader& operator=(const CReader&) = delete;
+
+    // Opens the local file at `path`: E_INVALIDARG for "" and names that
+    // begin with "http" in any case; the file's error (CROStream::Open);
+    // the reader's error for a file that is no Windows Media file.
+    HRESULT Open(const std::string& path);
+    // Ends reading and releases the file. S_OK.
+    HRESULT Close();
+    // Stores the next segment (milliseconds; end 0: to the end of the file)
+    // and the three flags. E_INVALIDARG, changing nothing, when end is not 0
+    // and start is not before it. Audio is read compressed only: a pass
+    // asked for decoded audio fails with E_INVALIDARG.
+    HRESULT SetParams(uint64_t startMs, uint64_t endMs, bool compressedAudio, bool audioOn, bool videoOn);
+    // The file's duration in milliseconds; 0 when it gives none.
+    uint64_t GetDurationMs() const { return duration_ / 10'000; }
+    // The copy pass into `writer` without `tempPath`, the head pass with
+    // one. The end of the range is S_OK; a reader failure ends the pass
+    // with that failure.
+    HRESULT ReadSamples(CWmvFile& writer, const std::optional<std::string>& tempPath);
+
+    // Set by the segment driver before a pass (100-ns units).
+    void SetSampleTimeOffset(uint64_t offset) { sampleTimeOffset_ = offset; }
+    void SetCopyLimit(uint64_t limit) { copyLimit_ = limit; }
+
+    // The head pass's result (milliseconds): 0 when the first video sample
+    // at or after the start is a clean point; the clean point's time when
+    // frames came before it; the segment's end when no clean point (or no
+    // video sample) follows the start.
+    uint32_t KeyFrameTimeMs() const { return keyFrameTime_; }
+    // Video frames between the segment start and that clean point.
+    uint32_t HeadFrameCount() const { return headFrames_; }
+
+    platform::WmProfile& Profile() { return profile_; }
+    uint16_t AudioStreamNumber() const { return audioStreamNumber_; }
+    uint16_t VideoStreamNumber() const { return videoStreamNumber_; }
+    uint32_t VideoFourCC() const { return videoFourCC_; }
+    uint32_t VideoBitRate() const { return videoBitRate_; }
+    const platform::BitmapInfoHeader& VideoPicture() const { return videoPicture_; }
+    int32_t FrameRate() const { return frameRate_; }
+    uint32_t VideoStreamIndex() const { return videoStreamIndex_; }
+
+private:
+    HRESULT GetStreamNumbers(const platform::WmProfile& profile);
+    // Selections and the range of the segment; sets S, E and the key-frame
+    // time to the segment's end.
+    HRESULT StartPass();
+    HRESULT CopyPass(CWmvFile& writer);
+    HRESULT HeadPass();
+
+    std::unique_ptr<platform::WmSyncReader> reader_;  // owns the file's stream
+    uint16_t audioStreamNumber_ = 0;
+    uint16_t videoStreamNumber_ = 0;
+    uint64_t segmentStart_ = 0;  // ms
+    uint64_t segmentEnd_ = 0;    // ms; 0: the end of the file
+    bool compressedAudio_ = false;
+    bool audioOn_ = true;
+    bool videoOn_ = true;
+    uint64_t duration_ = 0;  // 100 ns
+    uint32_t videoBitRate_ = 500;
+    platform::WmProfile profile_;
+    uint32_t keyFrameTime_ = 0;
+    uint32_t headFrames_ = 0;
+    uint64_t sampleTimeOffset_ = 0;
+    uint64_t copyLimit_ = UINT64_MAX;
+    platform::BitmapInfoHeader videoPicture_;
+    uint32_t videoFourCC_ = 0;
+    uint32_t videoStreamIndex_ = 0;
+    int32_t frameRate_ = 0;
+    uint64_t rangeStart_ = 0;  // S of the last pass, 100 ns
+    uint64_t cleanPoint_ = 0;  // E of the last pass, 100 ns
+};
+
+}  // namespace wmcutter

@@ -1,0 +1,35 @@
+#pragma once
+// CROStream: a read-only stream over a local file, what the cutter's reader
+// reads a Windows Media file through. Positions and sizes are 64-bit.
+//
+// Of the platform stream's operations only reading, seeking and the size
+// are offered: nothing calls the others.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/base/file_descriptor.h"
+#include "platform/com/hresult.h"
+#include "platform/media/read_stream.h"
+
+namespace wmcutter {
+
+using platform::com::HRESULT;
+
+class CROStream final : public platform::ReadStream {
+public:
+    // Opens the file at `path` for reading. The system's error when it
+    // cannot (0x80070002 missing, 0x80070005 refused); E_FAIL at once for
+    // anything but a regular file (a FIFO, even without a writer, a folder,
+    // a device).
+    HRESULT Open(const std::string& path);
+
+    HRESULT Read(void* buffer, uint32_t size, uint32_t& got) override;
+    HRESULT Seek(int64_t offset, uint32_t origin, uint64_t& position) override;
+    HRESULT Stat(uint64_t& size) override;
+
+private:
+    platform::FileDescriptor file_;
+};
+
+}  // namespace wmcutter
