@@ -260,7 +260,7 @@ bool DataServer::StartConnection(int fd, std::string peer) {
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     auto connection = std::make_unique<Connection>();
     try {
-        connection->client = std::make_shared<Client>(fd, std::move(peer), options_.sendDeadline);
+        connection->client = std::make_shared<Client>(fd, std::move(peer), options_.clientLimits);
     } catch (const std::system_error& error) {
         Log().Write("CreateThread failed: %d", error.code().value());
         ::close(fd);

@@ -56,7 +56,7 @@ public:
         ServerSettings settings;
         // Connections served at once; further ones are refused and logged.
         size_t maxConnections = kDefaultMaxConnections;
-        std::chrono::milliseconds sendDeadline = Client::kDefaultSendDeadline;
+        Client::Limits clientLimits;
     };
 
     // Settings from the environment (ServerSettings::FromEnvironment).

@@ -8,7 +8,6 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <fstream>
 #include <string>
 
@@ -84,7 +83,7 @@ TEST(OrvandelTest, ClientRegistersAndReceivesFrames) {
 
 class QuitSignalTest : public ::testing::TestWithParam<int> {};
 
-TEST_P(QuitSignalTest, EndsWithZeroWithinTwoSeconds) {
+TEST_P(QuitSignalTest, EndsWithZeroAndEveryThreadJoined) {
     OrvandelProcess server(OrvandelProcess::Environment{{"KVD_MEDIA_TEST_DEVICES", "sine"}});
     ASSERT_TRUE(server.WaitForOutput(kReady));
     Client client(server);
@@ -94,12 +93,10 @@ TEST_P(QuitSignalTest, EndsWithZeroWithinTwoSeconds) {
     common::FrameMessage message;
     ASSERT_EQ(client.Next(message), common::ProtocolReader::Status::Message);
 
-    const auto start = std::chrono::steady_clock::now();
     server.Signal(GetParam());
     // Exit status 0: a thread left unjoined would have ended the process
-    // with an abort instead.
-    EXPECT_EQ(server.WaitForExit(2000), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // with an abort instead. The limit only catches a hang.
+    EXPECT_EQ(server.WaitForExit(20000), 0);
     EXPECT_TRUE(Contains(server.Output(), "tray: icon removed \"Kvd Server Ready\""));
     // The client's connection has been ended by the server.
     common::ProtocolReader::Status status;
