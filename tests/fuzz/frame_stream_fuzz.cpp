@@ -38,6 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     common::FrameMessage message;
     for (;;) {
         const auto status = reader.Next(message);
+        if (status == common::ProtocolReader::Status::Skipped) {
+            if (!message.payload.empty() || message.skippedSize == 0) std::abort();
+            continue;
+        }
         if (status != common::ProtocolReader::Status::Message) break;
         switch (message.type) {
         case common::ServerMessage::ScreenFrame:
