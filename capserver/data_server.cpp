@@ -336,8 +336,9 @@ void DataServer::HandleCommand(Client& client, uint8_t byte, bool& registered) {
     if (!command) return;  // ignored; the connection stays open
     switch (*command) {
     case common::ClientCommand::Register: {
-        // The answer goes out before the broadcast, and before this thread
-        // reads the client's next command.
+        // The answer is handed over before the broadcast, so it comes ahead
+        // of the first frame; this thread reads the client's next command
+        // only after both.
         const uint8_t ack = static_cast<uint8_t>(common::ServerMessage::Ack);
         if (!client.Send({&ack, 1})) return;
         if (registered) return;  // answered again; the client has its entries

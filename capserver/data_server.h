@@ -23,8 +23,10 @@
 // Threads: one accept thread per listening socket, one connection thread per
 // client (each Client also has its writer thread). Every broadcast of the
 // server runs on a connection thread inside the connection lock, which
-// serialises them; a connection's answer is written before its broadcast, so
-// a client that sends Start after reading its Ack is already known.
+// serialises them. A connection's answer is handed to its Client before its
+// broadcast (so it reaches the client ahead of every frame), and its next
+// command is read only after the broadcast, so a client that sends Start
+// after reading its Ack is already known.
 // Start, Stop and the destructor belong to one owning thread.
 
 #include <atomic>

@@ -7,7 +7,6 @@
 
 #include <sys/time.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <ctime>
 #include <exception>
@@ -64,40 +63,15 @@ void ControlLoop::Post(uint32_t message) {
     if (tray_) tray_->Post(message);
 }
 
-void ControlLoop::Log(const char* format, ...) {
-    if (!parts_.log) return;
-    char text[1024];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    parts_.log->Write("%s", text);
-}
-
 int ControlLoop::Run() {
     try {
         return RunUntilStopped();
     } catch (const std::exception& error) {
-        Log("the recorder ends on an error: %s", error.what());
-        EndOnError();
+        if (parts_.log) parts_.log->Write("the recorder ends on an error: %s", error.what());
+        // Ended as a stop ends it, so that what was recorded stays readable.
+        StopRecording();
         return kExitFailed;
     }
-}
-
-void ControlLoop::EndOnError() {
-    {
-        std::lock_guard lock(commandMutex_);
-        started_ = false;
-        parts_.cameras.Stop(GraphOrder::LastFirst);
-    }
-    // Ending the session stops and joins the receive thread.
-    server_.reset();
-    if (worker_) {
-        worker_->Join();
-        worker_.reset();
-    }
-    parts_.clock.Stop();
-    if (runStarted_) recording_.Finalise();
 }
 
 int ControlLoop::RunUntilStopped() {
@@ -155,7 +129,7 @@ bool ControlLoop::StartRecording() {
     // After a worker failure or a lost server the graphs are stopped and the
     // recording is finalised: running them again would begin the camera
     // files anew.
-    if (captureFailed_.load() || serverGone_.load()) return true;
+    if (workerFailed_.load() || serverGone_.load()) return true;
     if (!runStarted_) {
         if (!recording_.Create()) return false;
         runStarted_ = true;
@@ -200,7 +174,7 @@ std::unique_ptr<ServerSession> ControlLoop::MakeServerSession() {
 
 void ControlLoop::PauseRecording() {
     std::lock_guard lock(commandMutex_);
-    if (captureFailed_.load() || serverGone_.load()) return;
+    if (workerFailed_.load() || serverGone_.load()) return;
     parts_.cameras.Pause();
     if (parts_.settings.DkFromSvr) {
         if (server_) server_->Pause();
@@ -228,7 +202,7 @@ void ControlLoop::StopRecording() {
 
 void ControlLoop::WorkerFailed() {
     std::lock_guard lock(commandMutex_);
-    if (captureFailed_.exchange(true)) return;
+    if (workerFailed_.exchange(true)) return;
     parts_.cameras.Stop(GraphOrder::ListOrder);
     parts_.clock.Stop();
     recording_.Finalise();

@@ -87,21 +87,19 @@ public:
 
     // Start or resume. The first call of the run creates the recording; no
     // later one opens it again. False when the recording cannot be created
-    // or the source cannot be had. After a capture failure it does nothing.
+    // or the source cannot be had. After a worker failure or a lost
+    // server it does nothing.
     bool StartRecording();
-    // Pause (or toggle the clock back); nothing after a capture failure.
+    // Pause (or toggle the clock back); nothing after a worker failure or a
+    // lost server.
     void PauseRecording();
-    // Stops the graphs and the capture thread, waits for it, stops the clock
+    // Stops the graphs and the worker thread, waits for it, stops the clock
     // and finalises the recording unless the thread has.
     void StopRecording();
 
 private:
     int RunUntilStopped();
-    // After an unexpected exception: the worker ended, graphs stopped, the
-    // recording finalised.
-    void EndOnError();
     void Post(uint32_t message);
-    void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void WorkerFailed();
     void ServerLost();
     void StampStartTime();
@@ -120,7 +118,7 @@ private:
     bool runStarted_ = false;  // the recording of this run has been created
     std::atomic<bool> started_{false};
     std::atomic<bool> serverGone_{false};
-    std::atomic<bool> captureFailed_{false};
+    std::atomic<bool> workerFailed_{false};
 };
 
 // The configuration a local capture source receives: the screen grabber's

@@ -1,8 +1,5 @@
 #include "recorder/receive_thread.h"
 
-#include <cstdarg>
-#include <cstdio>
-
 #include "platform/base/tick.h"
 
 namespace recorder {
@@ -40,16 +37,6 @@ void ReceiveThread::Join() {
     if (thread_.joinable()) thread_.join();
 }
 
-void ReceiveThread::Log(const char* format, ...) {
-    if (!log_) return;
-    char text[512];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    log_->Write("%s", text);
-}
-
 ReceiveThread::End ReceiveThread::Lost() {
     // The stream cannot be followed any further: what has been recorded so
     // far is kept. The owner learns of it before the file is finalised, so
@@ -64,7 +51,7 @@ ReceiveThread::End ReceiveThread::StreamEnded(End normal) {
     // The server has cut this recorder off (or gone away) while it was still
     // recording: that ends the recording as a lost connection does, with a
     // trace.
-    Log("the capture server ended the stream before the stop");
+    if (log_) log_->Write("the capture server ended the stream before the stop");
     return Lost();
 }
 
@@ -83,7 +70,7 @@ void ReceiveThread::Skipped(const common::FrameMessage& message) {
     }
     if (skipLogged_[kind]) return;
     skipLogged_[kind] = true;
-    Log("skipped %s of %u bytes, more than the %u it may have", what, message.skippedSize, limit);
+    if (log_) log_->Write("skipped %s of %u bytes, more than the %u it may have", what, message.skippedSize, limit);
 }
 
 void ReceiveThread::Run() {

@@ -88,7 +88,6 @@ private:
     End StreamEnded(End normal);
     End Lost();
     void Skipped(const common::FrameMessage& message);
-    void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     std::unique_ptr<common::StreamSource> source_;
     ScreenRecording& recording_;

@@ -9,9 +9,6 @@
 // stream before its stop, which the server answers only after them.
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
 
 #include <array>
 #include <filesystem>
@@ -77,29 +74,20 @@ private:
     std::vector<uint8_t> payload_;
 };
 
-// The second client: registered with orvandel, reading its stream.
+// The second client of orvandel, reading its stream onto a canvas.
 class Observer {
 public:
-    explicit Observer(const OrvandelProcess& server) : fd_(server.Connect()), source_(fd_), reader_(source_) {
-        const timeval guard{20, 0};
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
-    }
-    ~Observer() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    bool Register() {
-        Send(0x01);
-        uint8_t ack = 0;
-        return fd_ >= 0 && ::recv(fd_, &ack, 1, 0) == 1 && ack == 0x06;
-    }
-    void Send(uint8_t command) { ::send(fd_, &command, 1, MSG_NOSIGNAL); }
-    // Reads frames until `done` holds for the picture; the time of the
-    // frame that made it hold, or none when the stream failed first.
+    explicit Observer(const OrvandelProcess& server) : client_(server) {}
+    bool Register() { return client_.Register(); }
+    void Send(uint8_t command) { client_.Send(command); }
+    // Reads frames until `done` holds for the picture (after a frame of the
+    // rectangle `only`, when given); the time of the frame that made it
+    // hold, or none when the stream failed first.
     template <typename Done>
     std::optional<uint32_t> ReadUntil(Done done, const common::Rect* only = nullptr) {
         for (;;) {
             common::FrameMessage message;
-            if (reader_.Next(message) != common::ProtocolReader::Status::Message) return std::nullopt;
+            if (client_.Next(message) != common::ProtocolReader::Status::Message) return std::nullopt;
             if (message.type != common::ServerMessage::ScreenFrame) continue;
             if (!seen_.Paste(message.record.rect, message.payload.data(), message.payload.size())) return std::nullopt;
             if ((only == nullptr || message.record.rect == *only) && done(seen_)) return message.record.time;
@@ -107,9 +95,7 @@ public:
     }
 
 private:
-    int fd_;
-    common::SocketStreamSource source_;
-    common::ProtocolReader reader_;
+    capserver_test::OrvandelClient client_;
     Replay seen_;
 };
 

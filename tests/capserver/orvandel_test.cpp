@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -29,29 +26,7 @@ bool Contains(const std::vector<std::string>& lines, const std::string& text) {
     return false;
 }
 
-// A registered client whose reads give up after the guard.
-class Client {
-public:
-    explicit Client(const OrvandelProcess& server) : fd_(server.Connect()), source_(fd_), reader_(source_) {
-        const timeval guard{20, 0};
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
-    }
-    ~Client() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    bool connected() const { return fd_ >= 0; }
-    void Send(uint8_t byte) { ::send(fd_, &byte, 1, MSG_NOSIGNAL); }
-    uint8_t ReadByte() {
-        uint8_t byte = 0;
-        return ::recv(fd_, &byte, 1, 0) == 1 ? byte : 0xFF;
-    }
-    common::ProtocolReader::Status Next(common::FrameMessage& message) { return reader_.Next(message); }
-
-private:
-    int fd_;
-    common::SocketStreamSource source_;
-    common::ProtocolReader reader_;
-};
+using Client = capserver_test::OrvandelClient;
 
 TEST(OrvandelTest, ClientRegistersAndReceivesFrames) {
     OrvandelProcess server(OrvandelProcess::Environment{{"KVD_MEDIA_TEST_DEVICES", "sine"}});

@@ -321,7 +321,9 @@ TEST_P(StreamEndTest, LeavesTheRecordingWithEveryFrameSent) {
         // Everything sent is read before the end comes (a reset would
         // otherwise throw unread bytes away).
         ASSERT_TRUE(reads_->WaitFor(peer.Sent()));
-        if (c.afterStop) EXPECT_EQ(peer.ReadByte(), 0x03);
+        if (c.afterStop) {
+            EXPECT_EQ(peer.ReadByte(), 0x03);
+        }
         switch (c.ending) {
         case Ending::CloseSide: peer.ShutdownSend(); break;
         case Ending::EndOfStreamMessage: peer.Send(0x03); break;
@@ -342,7 +344,9 @@ TEST_P(StreamEndTest, LeavesTheRecordingWithEveryFrameSent) {
     ServerSession session(OptionsFor(server), recording_, Hooks(), &log_);
     ASSERT_TRUE(session.Start());
     // After a loss the stop finds the thread ending by itself.
-    if (!c.afterStop) ASSERT_TRUE(gone_.Wait(kGuardMs));
+    if (!c.afterStop) {
+        ASSERT_TRUE(gone_.Wait(kGuardMs));
+    }
     session.Stop();
     session.Close();
     EXPECT_EQ(session.HowEnded(), c.end);
