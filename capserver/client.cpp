@@ -12,9 +12,18 @@
 #include "common/log_file.h"
 
 namespace capserver {
+namespace {
 
-Client::Client(int fd, std::string peer, std::chrono::milliseconds sendDeadline)
-    : fd_(fd), peer_(std::move(peer)), sendDeadline_(sendDeadline) {
+bool IsWouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
+
+}  // namespace
+
+Client::SharedBytes Client::Body::Keep() {
+    if (!kept_) kept_ = std::make_shared<const std::vector<uint8_t>>(bytes_.begin(), bytes_.end());
+    return kept_;
+}
+
+Client::Client(int fd, std::string peer, Limits limits) : fd_(fd), peer_(std::move(peer)), limits_(limits) {
     writer_ = std::thread([this] {
         pthread_setname_np(pthread_self(), "orv-send");
         WriterLoop();
@@ -23,10 +32,11 @@ Client::Client(int fd, std::string peer, std::chrono::milliseconds sendDeadline)
 
 Client::~Client() {
     {
-        std::lock_guard lock(queueMutex_);
+        std::lock_guard lock(mutex_);
         stop_ = true;
     }
-    queueChanged_.notify_all();
+    workReady_.notify_all();
+    progress_.notify_all();
     // A writer waiting for a slow peer wakes at once instead of at its
     // deadline; the peer is being let go in any case.
     ::shutdown(fd_, SHUT_RDWR);
@@ -35,97 +45,110 @@ Client::~Client() {
 }
 
 bool Client::Send(std::span<const uint8_t> bytes) {
-    if (sendClosed_.load()) return false;
-    WriteResult result;
-    int error = 0;
-    {
-        std::lock_guard send(sendMutex_);
-        // Checked again under the lock: a shutdown done meanwhile must not
-        // be followed by a write.
-        if (sendClosed_.load()) return false;
-        result = WriteWhole(bytes, {}, SteadyClock::now() + sendDeadline_);
-        error = errno;
-    }
-    if (result == WriteResult::Done) return true;
-    DropAfter(result, error);
-    return false;
+    Body none;
+    return Post(bytes, none);
 }
 
-bool Client::Post(std::span<const uint8_t> head, Body body) {
+bool Client::Post(std::span<const uint8_t> head, Body& body) {
     if (head.size() > kMaxHeadSize) return false;
     Record record;
     std::copy(head.begin(), head.end(), record.head.begin());
     record.headSize = head.size();
-    record.body = std::move(body);
     record.posted = SteadyClock::now();
-    bool overflow = false;
-    {
-        std::unique_lock lock(queueMutex_);
-        if (sendClosed_.load()) return false;
-        if (queue_.empty() && !writing_) {
-            // Nothing is ahead of this record: write it here, saving the
-            // writer thread's wake-up for a socket that cannot take it.
-            writing_ = true;
-            lock.unlock();
-            const bool whole = TryWriteDirectly(record);
-            lock.lock();
-            writing_ = false;
-            if (whole) {
-                queueChanged_.notify_all();
-                return true;
-            }
-            if (dropped_.load()) return false;
-            queue_.push_front(std::move(record));
-        } else if (queue_.size() >= kMaxQueuedRecords) {
-            overflow = true;
-        } else {
-            queue_.push_back(std::move(record));
-        }
-    }
-    if (overflow) {
+
+    std::unique_lock lock(mutex_);
+    if (sendClosed_.load()) return false;
+    if (!queue_.empty() || writing_) {
+        // Others are ahead: this record waits its turn.
+        record.body = body.Bytes().empty() ? nullptr : body.Keep();
+        if (QueueLocked(std::move(record), false)) return true;
+        lock.unlock();
         common::LogFile::Instance()->Write("send queue full, client %s dropped", peer_.c_str());
         Drop();
         return false;
     }
-    queueChanged_.notify_all();
+
+    // Nothing is ahead of this record: take the write turn and write it
+    // here, saving the writer thread's wake-up for a socket that cannot
+    // take it now.
+    writing_ = true;
+    lock.unlock();
+    const std::span<const uint8_t> bytes = body.Bytes();
+    const ssize_t written = WriteNow(head, bytes);
+    const int error = errno;
+    const size_t total = head.size() + bytes.size();
+    if (written >= 0 && static_cast<size_t>(written) == total) {
+        lock.lock();
+        writing_ = false;
+        // A record queued meanwhile waits for the turn given back here.
+        if (!queue_.empty() || shutdownRequested_) workReady_.notify_one();
+        progress_.notify_all();
+        return true;
+    }
+    if (written < 0 && !IsWouldBlock(error)) {
+        lock.lock();
+        writing_ = false;
+        lock.unlock();
+        DropAfter(WriteResult::Failed, error);
+        return false;
+    }
+    // The rest goes first, before anything queued while this write ran.
+    record.sent = written > 0 ? static_cast<size_t>(written) : 0;
+    if (!bytes.empty()) record.body = body.Keep();
+    lock.lock();
+    writing_ = false;
+    const bool queued = !dropped_.load() && QueueLocked(std::move(record), true);
+    lock.unlock();
+    workReady_.notify_one();
+    if (queued || dropped_.load()) return queued;
+    common::LogFile::Instance()->Write("send queue full, client %s dropped", peer_.c_str());
+    Drop();
+    return false;
+}
+
+bool Client::QueueLocked(Record record, bool atFront) {
+    const size_t cost = record.Cost();
+    if (queuedBytes_ + cost > limits_.maxQueuedBytes) return false;
+    queuedBytes_ += cost;
+    if (atFront) {
+        queue_.push_front(std::move(record));
+    } else {
+        queue_.push_back(std::move(record));
+        workReady_.notify_one();
+    }
     return true;
 }
 
 void Client::ShutdownSend() {
-    {
-        std::lock_guard lock(queueMutex_);
-        sendClosed_.store(true);
-        shutdownRequested_ = true;
-    }
-    queueChanged_.notify_all();
+    std::lock_guard lock(mutex_);
+    sendClosed_.store(true);
+    shutdownRequested_ = true;
+    ShutdownIfDrainedLocked();
+    workReady_.notify_one();
+}
+
+void Client::ShutdownIfDrainedLocked() {
+    // Everything handed over before is out, and nobody holds the write
+    // turn: closing the sending side now cannot cut a record.
+    if (!shutdownRequested_ || shutdownDone_ || writing_ || !queue_.empty() || dropped_.load()) return;
+    ::shutdown(fd_, SHUT_WR);
+    shutdownDone_ = true;
+    progress_.notify_all();
 }
 
 void Client::Drop() {
     {
-        std::lock_guard lock(queueMutex_);
+        std::lock_guard lock(mutex_);
         if (dropped_.exchange(true)) return;
         sendClosed_.store(true);
         queue_.clear();
+        queuedBytes_ = 0;
     }
-    // Not under the send lock: this is what wakes a writer blocked on the
-    // peer. Its record is cut short; nothing follows it.
+    // Not under the lock: this is what wakes a writer blocked on the peer.
+    // Its record is cut short; nothing follows it.
     ::shutdown(fd_, SHUT_RDWR);
-    queueChanged_.notify_all();
-}
-
-bool Client::TryWriteDirectly(Record& record) {
-    std::unique_lock send(sendMutex_, std::try_to_lock);
-    if (!send.owns_lock() || dropped_.load()) return false;  // the writer takes it
-    const ssize_t written = WriteNow(record.HeadBytes(), record.BodyBytes());
-    if (written < 0) {
-        const int error = errno;
-        if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR) return false;
-        send.unlock();
-        DropAfter(WriteResult::Failed, error);
-        return false;
-    }
-    record.sent = static_cast<size_t>(written);
-    return record.sent == record.headSize + record.BodyBytes().size();
+    workReady_.notify_all();
+    progress_.notify_all();
 }
 
 ssize_t Client::WriteNow(std::span<const uint8_t> head, std::span<const uint8_t> body) {
@@ -134,104 +157,80 @@ ssize_t Client::WriteNow(std::span<const uint8_t> head, std::span<const uint8_t>
     msghdr message{};
     message.msg_iov = parts;
     message.msg_iovlen = body.empty() ? 1 : 2;
+    // MSG_NOSIGNAL keeps a vanished peer from raising SIGPIPE.
     return ::sendmsg(fd_, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
 void Client::WaitUntilFlushed() {
-    std::unique_lock lock(queueMutex_);
-    queueChanged_.wait(lock, [this] {
+    std::unique_lock lock(mutex_);
+    progress_.wait(lock, [this] {
         const bool drained = queue_.empty() && !writing_;
         return stop_ || dropped_.load() || (drained && (!shutdownRequested_ || shutdownDone_));
     });
 }
 
 void Client::WriterLoop() {
-    std::unique_lock lock(queueMutex_);
+    std::unique_lock lock(mutex_);
     for (;;) {
-        // A record that Post is writing goes first: wait for it.
-        queueChanged_.wait(lock, [this] {
-            return stop_ || (!writing_ && (!queue_.empty() || (shutdownRequested_ && !shutdownDone_ &&
-                                                               !dropped_.load())));
+        workReady_.wait(lock, [this] {
+            return stop_ || (!writing_ && !queue_.empty()) ||
+                   (!writing_ && shutdownRequested_ && !shutdownDone_ && !dropped_.load());
         });
         if (stop_) return;
         if (queue_.empty()) {
-            // Everything posted before ShutdownSend is out: close the
-            // sending side, so the peer reads the end of the stream.
-            lock.unlock();
-            {
-                std::lock_guard send(sendMutex_);
-                ::shutdown(fd_, SHUT_WR);
-            }
-            lock.lock();
-            shutdownDone_ = true;
-            queueChanged_.notify_all();
+            ShutdownIfDrainedLocked();
             continue;
         }
         Record record = std::move(queue_.front());
         queue_.pop_front();
+        queuedBytes_ -= record.Cost();
         writing_ = true;
         lock.unlock();
 
-        WriteResult result;
-        int error = 0;
-        {
-            std::lock_guard send(sendMutex_);
-            result = WriteWhole(record.HeadBytes(), record.BodyBytes(), record.posted + sendDeadline_, record.sent);
-            error = errno;
-        }
+        const WriteResult result = WriteWhole(record.HeadBytes(), record.BodyBytes(),
+                                              record.posted + limits_.sendDeadline, record.sent);
+        const int error = errno;
         if (result != WriteResult::Done) DropAfter(result, error);
+        record = {};  // the shared body is let go outside the lock
 
         lock.lock();
         writing_ = false;
-        queueChanged_.notify_all();
+        ShutdownIfDrainedLocked();
+        progress_.notify_all();
     }
 }
 
 Client::WriteResult Client::WriteWhole(std::span<const uint8_t> head, std::span<const uint8_t> body,
                                        SteadyClock::time_point deadline, size_t skip) {
-    if (dropped_.load()) {
-        errno = EPIPE;
-        return WriteResult::Failed;
-    }
     // A record begun elsewhere goes on where it stopped.
     const size_t fromHead = std::min(skip, head.size());
     head = head.subspan(fromHead);
     body = body.subspan(std::min(skip - fromHead, body.size()));
-    iovec parts[2] = {{const_cast<uint8_t*>(head.data()), head.size()},
-                      {const_cast<uint8_t*>(body.data()), body.size()}};
-    size_t first = 0;
-    while (first < 2) {
-        if (parts[first].iov_len == 0) {
-            ++first;
-            continue;
+    while (!head.empty() || !body.empty()) {
+        if (dropped_.load()) {
+            errno = EPIPE;
+            return WriteResult::Failed;
         }
-        msghdr message{};
-        message.msg_iov = parts + first;
-        message.msg_iovlen = 2 - first;
-        // Never blocking in the call itself keeps the deadline exact;
-        // MSG_NOSIGNAL keeps a vanished peer from raising SIGPIPE.
-        const ssize_t sent = ::sendmsg(fd_, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t sent = WriteNow(head, body);
         if (sent >= 0) {
             size_t left = static_cast<size_t>(sent);
-            while (left > 0 && first < 2) {
-                const size_t take = std::min(left, parts[first].iov_len);
-                parts[first].iov_base = static_cast<uint8_t*>(parts[first].iov_base) + take;
-                parts[first].iov_len -= take;
-                left -= take;
-                if (parts[first].iov_len == 0) ++first;
-            }
+            const size_t ofHead = std::min(left, head.size());
+            head = head.subspan(ofHead);
+            left -= ofHead;
+            body = body.subspan(std::min(left, body.size()));
             continue;
         }
-        if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) return WriteResult::Failed;
+        if (!IsWouldBlock(errno)) return WriteResult::Failed;
         const auto remaining =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
         if (remaining <= 0) return WriteResult::TimedOut;
         pollfd waitFor{fd_, POLLOUT, 0};
-        const int ready = ::poll(&waitFor, 1, static_cast<int>(std::min<long long>(remaining, 60000)));
-        if (ready < 0 && errno != EINTR) return WriteResult::Failed;
-        // On a timeout the loop tries once more and then finds the deadline
-        // passed; on an error or hang-up the next send reports it.
+        // Never blocking in the write itself keeps the deadline exact; on a
+        // timeout the loop tries once more and then finds it passed, on an
+        // error or hang-up the next write reports it.
+        if (::poll(&waitFor, 1, static_cast<int>(std::min<long long>(remaining, 60000))) < 0 && errno != EINTR) {
+            return WriteResult::Failed;
+        }
     }
     return WriteResult::Done;
 }

@@ -1,7 +1,5 @@
 #include "capserver/client_connection.h"
 
-#include <vector>
-
 #include "common/server_message.h"
 #include "platform/base/byte_order.h"
 
@@ -54,8 +52,9 @@ bool ClientConnection::WriteRecord(std::span<const uint8_t> head, std::span<cons
     if (!IsWholeWriterRecord(head, body)) return false;
     const std::shared_ptr<Client> client = Current();
     if (!client) return false;
-    Client::Body copy = body.empty() ? nullptr : std::make_shared<const std::vector<uint8_t>>(body.begin(), body.end());
-    return client->Post(head, std::move(copy));
+    // The writer's bytes are copied only when they have to wait.
+    Client::Body bytes(body);
+    return client->Post(head, bytes);
 }
 
 bool ClientConnection::IsOpen() {

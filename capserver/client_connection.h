@@ -2,8 +2,8 @@
 // ClientConnection: a registered client as the writer filter sees it
 // (IClientConnection, writer_socket_sink.h), over the shared Client. It
 // checks that each record is whole and of a kind the writer may write, and
-// posts it to the client, so it goes out under the client's send lock, in
-// order with the screen frames.
+// posts it to the client, so it goes out whole through the client's one
+// ordered write path, in order with the screen frames.
 //
 // Detach lets go of the Client (its socket can then close) while the writer
 // may still hold this object; every later write fails.

@@ -260,7 +260,7 @@ bool DataServer::StartConnection(int fd, std::string peer) {
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     auto connection = std::make_unique<Connection>();
     try {
-        connection->client = std::make_shared<Client>(fd, std::move(peer), options_.sendDeadline);
+        connection->client = std::make_shared<Client>(fd, std::move(peer), options_.clientLimits);
     } catch (const std::system_error& error) {
         Log().Write("CreateThread failed: %d", error.code().value());
         ::close(fd);
@@ -336,8 +336,9 @@ void DataServer::HandleCommand(Client& client, uint8_t byte, bool& registered) {
     if (!command) return;  // ignored; the connection stays open
     switch (*command) {
     case common::ClientCommand::Register: {
-        // The answer goes out before the broadcast, and before this thread
-        // reads the client's next command.
+        // The answer is handed over before the broadcast, so it comes ahead
+        // of the first frame; this thread reads the client's next command
+        // only after both.
         const uint8_t ack = static_cast<uint8_t>(common::ServerMessage::Ack);
         if (!client.Send({&ack, 1})) return;
         if (registered) return;  // answered again; the client has its entries

@@ -23,8 +23,10 @@
 // Threads: one accept thread per listening socket, one connection thread per
 // client (each Client also has its writer thread). Every broadcast of the
 // server runs on a connection thread inside the connection lock, which
-// serialises them; a connection's answer is written before its broadcast, so
-// a client that sends Start after reading its Ack is already known.
+// serialises them. A connection's answer is handed to its Client before its
+// broadcast (so it reaches the client ahead of every frame), and its next
+// command is read only after the broadcast, so a client that sends Start
+// after reading its Ack is already known.
 // Start, Stop and the destructor belong to one owning thread.
 
 #include <atomic>
@@ -56,7 +58,7 @@ public:
         ServerSettings settings;
         // Connections served at once; further ones are refused and logged.
         size_t maxConnections = kDefaultMaxConnections;
-        std::chrono::milliseconds sendDeadline = Client::kDefaultSendDeadline;
+        Client::Limits clientLimits;
     };
 
     // Settings from the environment (ServerSettings::FromEnvironment).

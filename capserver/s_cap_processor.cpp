@@ -152,7 +152,7 @@ void SCapProcessor::ScrCapThread() {
         }
         const int size = encoder_->Encode(rect, frame_.data(), encoded_.data(), encoded_.size(), false);
         if (size > 0) {
-            SendFrame(rect, encoded_.data(), static_cast<size_t>(size));
+            SendFrame(rect, force, {encoded_.data(), static_cast<size_t>(size)});
         } else {
             // Nothing goes out for a failed encoding; the clients' pictures
             // miss this change, so the next grab repairs them with a full
@@ -163,24 +163,31 @@ void SCapProcessor::ScrCapThread() {
     }
 }
 
-void SCapProcessor::SendFrame(const common::Rect& rect, const uint8_t* jpeg, size_t size) {
+void SCapProcessor::SendFrame(const common::Rect& rect, bool forced, std::span<const uint8_t> jpeg) {
     const auto clients = Clients();
     if (clients.empty()) return;
-    const bool full = rect == common::Rect{0, 0, width_, height_};
-    // Encoded once; every client's writer sends these same bytes.
-    const auto body = std::make_shared<const std::vector<uint8_t>>(jpeg, jpeg + size);
+    // A forced grab is the whole screen as it is now, whatever its size
+    // since the grabber opened; so is a change that covers all of it.
+    const bool full = forced || rect == common::Rect{0, 0, width_, height_};
+    // Encoded once; every client writes these same bytes, and a client
+    // that has to queue them shares one copy with the others.
+    Client::Body body(jpeg);
     common::tagINDEX record;
     record.type = common::index_record::kTypeRectangle;
     record.flags = 0;
-    record.size = static_cast<uint32_t>(size);
+    record.size = static_cast<uint32_t>(jpeg.size());
     record.rect = rect;
     record.offset = 0;
     uint8_t head[common::frame_stream::kScreenFrameHeaderSize];
     head[0] = static_cast<uint8_t>(common::ServerMessage::ScreenFrame);
+    bool someoneWaits = false;
     for (const auto& entry : clients) {
         if (entry->client->IsDropped()) continue;  // its entry is on its way out
         if (entry->awaitingFullFrame.load()) {
-            if (!full) continue;
+            if (!full) {
+                someoneWaits = true;
+                continue;
+            }
             entry->awaitingFullFrame.store(false);
         }
         record.time = entry->clock.Time();
@@ -189,6 +196,9 @@ void SCapProcessor::SendFrame(const common::Rect& rect, const uint8_t* jpeg, siz
             common::LogFile::Instance()->Write("in ScrCapThread, send error!");
         }
     }
+    // A client that joined while this grab ran has not had its full frame
+    // yet: the next grab takes the whole screen for it.
+    if (someoneWaits) forceFull_.store(true);
 }
 
 }  // namespace capserver

@@ -3,8 +3,12 @@
 // grabs the changed rectangle of the screen, encodes it once as JPEG
 // (quality 80) and posts the same bytes to every registered client as a
 // screen frame (0x02, tagINDEX, JPEG), each stamped with that client's own
-// clock. A client receives frames from its first full-screen frame on; its
-// Register, Start and Stop each make the next grab a full one.
+// clock. A client receives frames from its first full frame on: the first
+// full grab of the screen as it is then (a change of resolution since the
+// grabber opened included). Register, Start and Stop each make the next grab
+// a full one. Each client's share of a frame is its header and its write;
+// the frame buffer, the JPEG buffer and the record are the thread's own,
+// allocated once.
 //
 // Life: construct, add to the data server's station, Start. The destructor
 // ends the screen thread, then frees grabber, encoder and buffers, then
@@ -22,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -80,8 +85,9 @@ public:
 
 private:
     void ScrCapThread();
-    // Posts one encoded frame to every client that may have it.
-    void SendFrame(const common::Rect& rect, const uint8_t* jpeg, size_t size);
+    // Posts one encoded frame to every client that may have it; `forced`
+    // when the grab was asked to take the whole screen.
+    void SendFrame(const common::Rect& rect, bool forced, std::span<const uint8_t> jpeg);
     platform::com::HRESULT Fail(const std::string& text);
 
     Options options_;
@@ -92,7 +98,7 @@ private:
     int32_t width_ = 0;
     int32_t height_ = 0;
     std::vector<uint8_t> frame_;    // the grabber writes the changed pixels here
-    std::vector<uint8_t> encoded_;  // the encoder writes the JPEG here
+    std::vector<uint8_t> encoded_;  // the encoder writes the JPEG here; the clients send it from here
     common::ScrCapConfig config_{};
     std::atomic<bool> forceFull_{false};
 };

@@ -6,12 +6,14 @@
 // included), as the stream's readers always have.
 //
 // No size from the wire is trusted. A screen payload may be at most
-// Limits::maxScreenPayload bytes, a camera payload kMaxCameraPayload, an
-// audio block Limits::maxAudioPayload; a larger size ends the stream as a
-// lost connection before anything is allocated for it. The payload buffer is
-// owned by the reader, reused between messages and grown only as bytes
-// actually arrive, so a peer that announces a large size and sends little
-// costs little.
+// Limits::maxScreenPayload bytes, a camera payload Limits::maxCameraPayload,
+// an audio block Limits::maxAudioPayload: the reader reads past a larger
+// one (Skipped) and goes on with the next message, since the framing still
+// holds. Only a size beyond frame_stream::kPayloadHardCap, which no sender
+// means, ends the stream as a lost connection, before anything is allocated
+// for it. The payload buffer is owned by the reader, reused between messages
+// and grown only as bytes actually arrive, so a peer that announces a large
+// size and sends little costs little.
 //
 // One thread reads; the reader is not locked.
 
@@ -35,20 +37,24 @@ struct FrameMessage {
     // ScreenFrame, CameraFrame, AudioBlock: the payload, valid until the
     // next call of Next.
     std::span<const uint8_t> payload;
+    // Skipped: the size of the payload read past.
+    uint32_t skippedSize = 0;
 };
 
 class ProtocolReader {
 public:
     struct Limits {
-        uint32_t maxScreenPayload = 64u << 20;
+        uint32_t maxScreenPayload = frame_stream::kPayloadHardCap;
         uint32_t maxCameraPayload = frame_stream::kMaxCameraPayload;
         uint32_t maxAudioPayload = frame_stream::kAudioBlockBytes;
     };
 
     enum class Status {
         Message,  // `message` holds a ScreenFrame, CameraFrame, AudioBlock or EndOfStream
+        Skipped,  // a message above its limit was read past: `message` has its type
+                  // (a screen frame also its record) and skippedSize; no payload
         Closed,   // the stream ended, between messages or inside one
-        Lost,     // a receive failed or a size was out of bounds; see Loss
+        Lost,     // a receive failed or a size was beyond the hard cap; see Loss
     };
     enum class Loss { None, ReceiveError, ScreenTooLarge, CameraTooLarge, AudioTooLarge };
 
@@ -63,7 +69,8 @@ public:
     Loss LastLoss() const { return loss_; }
 
 private:
-    Status ReadPayload(uint32_t size, FrameMessage& message);
+    // Reads a payload of `size` bytes, or past it when it exceeds `limit`.
+    Status ReadPayload(uint32_t size, uint32_t limit, FrameMessage& message);
     Status Fail(ReadStatus status);
 
     StreamSource& source_;

@@ -111,15 +111,19 @@ bool RecordingFile::OpenLocal() {
 }
 
 bool RecordingFile::Append(tagINDEX& record) {
-    if (!opened_ || urlMode_ || openMode_ != Create) return false;
+    const auto fail = [this](const char* why) {
+        appendFailure_ = why;
+        return false;
+    };
+    if (!opened_ || urlMode_ || openMode_ != Create) return fail("the recording is not open for writing");
     // The index must never run into the payloads.
-    if (indexCursor_ + index_record::kSize > dataStart_) return false;
+    if (indexCursor_ + index_record::kSize > dataStart_) return fail("the index is full");
     // Offsets are 32-bit in the file and players seek with signed 32-bit
     // offsets, so no payload may end past 2^31 - 1.
-    if (static_cast<uint64_t>(dataCursor_) + record.size > kMaxFileOffset) return false;
+    if (static_cast<uint64_t>(dataCursor_) + record.size > kMaxFileOffset) return fail("the file would pass 2 GiB");
     // A record of this size would read back as an unwritten slot and be lost.
-    if (record.size == index_record::kUnwritten) return false;
-    if (record.size != 0 && record.data == nullptr) return false;
+    if (record.size == index_record::kUnwritten) return fail("the payload size cannot be recorded");
+    if (record.size != 0 && record.data == nullptr) return fail("the payload is missing");
 
     tagINDEX written = record;
     written.offset = dataCursor_;
@@ -127,12 +131,12 @@ bool RecordingFile::Append(tagINDEX& record) {
     // and the cursors stay where they were for the next record.
     if (record.size != 0 && !file_.WriteAt(dataCursor_, record.data, record.size)) {
         ReportFileError("cannot write a payload to", path_, file_.lastError());
-        return false;
+        return fail(std::strerror(file_.lastError()));
     }
     const auto bytes = index_record::Encode(written);
     if (!file_.WriteAt(indexCursor_, bytes.data(), bytes.size())) {
         ReportFileError("cannot write an index record to", path_, file_.lastError());
-        return false;
+        return fail(std::strerror(file_.lastError()));
     }
     indexCursor_ += index_record::kSize;
     dataCursor_ += record.size;

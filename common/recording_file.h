@@ -91,7 +91,11 @@ public:
     // the create mode, when the index is full (324,000 records), when the
     // payload would end past 2^31 - 1, when `size` is the unwritten-slot
     // value or `data` is missing for a payload, or on a write error.
+    // AppendFailure then says which.
     bool Append(tagINDEX& record);
+    // Why the last Append failed, in words ("the index is full", "File too
+    // large", ...); empty before any failure.
+    const std::string& AppendFailure() const { return appendFailure_; }
 
     // Finalises a create-mode file that has records (header word := H) and
     // closes the file. False when the header word or the close failed.
@@ -243,6 +247,7 @@ private:
     uint32_t dataStart_ = kDataStart;
     uint32_t indexCursor_ = kHeaderSize;  // offset of the next index record to append
     uint32_t dataCursor_ = kDataStart;    // offset of the next payload to append
+    std::string appendFailure_;
 
     // ---- URL mode (fields filled by recording_file_http.cpp) ----
     std::string requestUrl_;                          // the URL the requests ask for

@@ -54,6 +54,9 @@ static_assert(kCameraFrameHeaderSize == 21);
 
 constexpr uint32_t kMaxCameraPayload = 1920u * 1080u * 3u;  // 6,220,800
 constexpr uint32_t kAudioBlockBytes = 88200;                // half a second
+// No sender means a payload larger than this; a reader that meets one has
+// lost its place in the stream.
+constexpr uint32_t kPayloadHardCap = 64u << 20;
 // The capture server's TCP port, as a service name for getaddrinfo.
 inline constexpr const char* kDefaultService = "20715";
 

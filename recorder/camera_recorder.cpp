@@ -1,5 +1,7 @@
 #include "recorder/camera_recorder.h"
 
+#include <algorithm>
+
 #include "platform/base/debug_output.h"
 #include "platform/media/wm_profile_manager.h"
 #include "recorder/camera_profile.h"
@@ -42,9 +44,14 @@ void SelectCaptureFormat(platform::CaptureGraphBuilder& builder, const CameraEnt
 }
 
 void ForEachControl(const std::vector<CameraRecorder>& recorders,
-                    platform::MediaResult (platform::CaptureGraph::*command)()) {
-    for (auto it = recorders.rbegin(); it != recorders.rend(); ++it) {
-        if (it->mediaControl) ((*it->mediaControl).*command)();
+                    platform::MediaResult (platform::CaptureGraph::*command)(), GraphOrder order) {
+    const auto apply = [command](const CameraRecorder& recorder) {
+        if (recorder.mediaControl) ((*recorder.mediaControl).*command)();
+    };
+    if (order == GraphOrder::ListOrder) {
+        std::for_each(recorders.begin(), recorders.end(), apply);
+    } else {
+        std::for_each(recorders.rbegin(), recorders.rend(), apply);
     }
 }
 
@@ -146,15 +153,15 @@ bool BuildCameraGraph(CameraRecorder& recorder, const CaptureSettings& settings)
 }
 
 void RunCameraGraphs(const std::vector<CameraRecorder>& recorders) {
-    ForEachControl(recorders, &platform::CaptureGraph::Run);
+    ForEachControl(recorders, &platform::CaptureGraph::Run, GraphOrder::LastFirst);
 }
 
 void PauseCameraGraphs(const std::vector<CameraRecorder>& recorders) {
-    ForEachControl(recorders, &platform::CaptureGraph::Pause);
+    ForEachControl(recorders, &platform::CaptureGraph::Pause, GraphOrder::LastFirst);
 }
 
-void StopCameraGraphs(const std::vector<CameraRecorder>& recorders) {
-    ForEachControl(recorders, &platform::CaptureGraph::Stop);
+void StopCameraGraphs(const std::vector<CameraRecorder>& recorders, GraphOrder order) {
+    ForEachControl(recorders, &platform::CaptureGraph::Stop, order);
 }
 
 }  // namespace recorder

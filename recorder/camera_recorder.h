@@ -26,6 +26,7 @@
 #include "platform/media/capture_graph_builder.h"
 #include "platform/media/media_device.h"
 #include "platform/media/media_result.h"
+#include "recorder/camera_graphs.h"
 #include "recorder/capture_settings.h"
 
 namespace recorder {
@@ -75,10 +76,11 @@ void SelectCaptureDevices(CameraRecorder& recorder, int32_t deviceIndex, Capture
 // connected.
 bool BuildCameraGraph(CameraRecorder& recorder, const CaptureSettings& settings);
 
-// Run, pause or stop every graph, the last recorder first, passing over a
-// recorder without media control. Results are not looked at.
+// Run, pause or stop every graph, the last recorder first (a stop may go in
+// list order), passing over a recorder without media control. Results are
+// not looked at.
 void RunCameraGraphs(const std::vector<CameraRecorder>& recorders);
 void PauseCameraGraphs(const std::vector<CameraRecorder>& recorders);
-void StopCameraGraphs(const std::vector<CameraRecorder>& recorders);
+void StopCameraGraphs(const std::vector<CameraRecorder>& recorders, GraphOrder order);
 
 }  // namespace recorder

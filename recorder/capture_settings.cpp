@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 
 #include "platform/base/program_folder.h"
@@ -87,7 +88,15 @@ std::filesystem::path SaveFolderFromSetting(std::string_view savepath) {
     if (savepath.empty()) return HomeFolder();
     std::string folder(savepath);
     std::replace(folder.begin(), folder.end(), '\\', '/');
-    return folder;
+    // A drive letter comes from a settings file written on Windows. Taken
+    // as it stands it would be a relative folder "d:" under whatever the
+    // working folder is; the home folder stands for the drive instead, so
+    // such recordings stay together in one known place.
+    const bool driveLetter = folder.size() >= 2 && std::isalpha(static_cast<unsigned char>(folder[0])) &&
+                             folder[1] == ':';
+    if (!driveLetter) return folder;
+    const size_t rest = folder.find_first_not_of('/', 2);
+    return rest == std::string::npos ? HomeFolder() : HomeFolder() / folder.substr(rest);
 }
 
 std::filesystem::path HomeFolder() {

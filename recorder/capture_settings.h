@@ -11,8 +11,9 @@
 // A boolean key is true exactly when its value is -1 (1 is false). Values
 // are read whole. The recorder writes one key back, startTime in Kestrin.ini.
 //
-// savepath may be written with Windows separators ("d:\rec"): backslashes are
-// taken as folder separators. An empty savepath means the home folder.
+// savepath may be written with Windows separators: backslashes are taken as
+// folder separators. A leading drive letter stands for the home folder
+// ("d:\rec" is ~/rec, "c:\" is ~). An empty savepath means the home folder.
 //
 // The public fields carry the keys' names. UsedVideo and UsedAudio are
 // replaced by the camera set-up with what it found; later readers see that.
@@ -86,8 +87,8 @@ public:
 // in CameraEntry's order; an incomplete last group is dropped.
 std::vector<CameraEntry> ParseSelectedVideo(std::string_view text);
 
-// The folder named by a savepath value: backslashes become "/"; an empty
-// value is the user's home folder.
+// The folder named by a savepath value: backslashes become "/"; a drive
+// letter ("X:") at the start and an empty value are the user's home folder.
 std::filesystem::path SaveFolderFromSetting(std::string_view savepath);
 
 // The user's home folder ($HOME, else the password database, else "/").

@@ -29,7 +29,7 @@ void CaptureThread::Join() {
     if (thread_.joinable()) thread_.join();
 }
 
-void CaptureThread::EncodeAndAppend() {
+bool CaptureThread::EncodeAndAppend() {
     // A failed encoding gives size 0: the record is kept without payload. A
     // rectangle with more pixels than the buffer holds is not read at all.
     const common::Rect& r = frame_.rect;
@@ -39,11 +39,17 @@ void CaptureThread::EncodeAndAppend() {
         fits ? context_.jpeg.Encode(r, captureBuffer_.data(), frameData_.data(), frameData_.size(), false) : 0;
     frame_.size = static_cast<uint32_t>(std::max(size, 0));
     frame_.type = common::index_record::kTypeRectangle;
-    context_.recording.Append(frame_);
+    const bool appended = context_.recording.Append(frame_);
     // Clear the 32 bytes of the record; the payload buffer stays.
     uint8_t* data = frame_.data;
     frame_ = {};
     frame_.data = data;
+    return appended;
+}
+
+void CaptureThread::Fail() {
+    context_.onFailure();
+    source_.reset();
 }
 
 void CaptureThread::Run() {
@@ -68,11 +74,7 @@ void CaptureThread::Run() {
         const int32_t result = source_->Grab(&frame_.rect, captureBuffer_.data(), pauseFlag);
         pauseFlag = false;
         frame_.time = clock.Time();
-        if (result == common::kGrabError) {
-            context_.onFailure();
-            source_.reset();
-            return;
-        }
+        if (result == common::kGrabError) return Fail();
         if (result == common::kGrabNothing) {
             platform::SleepMs(passMs);
             continue;
@@ -81,7 +83,9 @@ void CaptureThread::Run() {
         const auto inverted = static_cast<int32_t>(static_cast<uint32_t>(frame_.rect.left) -
                                                    static_cast<uint32_t>(frame_.rect.right));
         if (inverted > kInvertedLimit) continue;
-        EncodeAndAppend();
+        // A recording that cannot take the frame is cut short: the run ends
+        // as on a grab error, so that the controller learns of it.
+        if (!EncodeAndAppend()) return Fail();
         platform::SleepMs(passMs);
     }
 
@@ -89,7 +93,7 @@ void CaptureThread::Run() {
     // stops (frozen when the run ended paused).
     const int32_t result = source_->Grab(&frame_.rect, captureBuffer_.data(), true);
     frame_.time = clock.Time();
-    if (result == common::kGrabChanged) EncodeAndAppend();
+    if (result == common::kGrabChanged && !EncodeAndAppend()) return Fail();
     source_.reset();
 }
 

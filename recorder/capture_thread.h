@@ -5,9 +5,10 @@
 // until the control loop clears `started`; then it takes one last full
 // grab. The first grab after a pause is forced full.
 //
-// A grab error ends the run from this thread: `onFailure` (the control
-// loop's) stops the camera graphs and the clock, finalises the recording
-// and tells the tray controller; the thread then ends.
+// A grab error, or a frame that the recording cannot take, ends the run
+// from this thread: `onFailure` (the control loop's) stops the camera
+// graphs and the clock, finalises the recording and tells the tray
+// controller; the thread then ends.
 //
 // Ownership: the thread owns the source and deletes it when it ends; the
 // capture buffer and the frame buffer are its own, allocated once per run
@@ -34,7 +35,7 @@ struct CaptureContext {
     const std::atomic<bool>& started;  // the thread loops while it is set
     common::JpegLib& jpeg;
     ScreenRecording& recording;
-    std::function<void()> onFailure;   // called on this thread after a grab error
+    std::function<void()> onFailure;   // called on this thread after a grab or append failure
     int32_t framecount = 5;            // frames a second, > 0
 };
 
@@ -57,7 +58,10 @@ public:
 
 private:
     void Run();
-    void EncodeAndAppend();
+    // False when the recording did not take the frame.
+    bool EncodeAndAppend();
+    // The failure path: onFailure, then the source goes.
+    void Fail();
 
     CaptureContext context_;
     std::unique_ptr<common::CapBase> source_;

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <exception>
 
 namespace recorder {
 
@@ -44,7 +45,7 @@ void ShowRecorderError(const std::string& text) {
 }
 
 ControlLoop::ControlLoop(ControlLoopParts parts)
-    : parts_(std::move(parts)), recording_(parts_.settings.screenRecordingPath) {}
+    : parts_(std::move(parts)), recording_(parts_.settings.screenRecordingPath, parts_.log) {}
 
 ControlLoop::~ControlLoop() {
     if (worker_) {
@@ -63,6 +64,17 @@ void ControlLoop::Post(uint32_t message) {
 }
 
 int ControlLoop::Run() {
+    try {
+        return RunUntilStopped();
+    } catch (const std::exception& error) {
+        if (parts_.log) parts_.log->Write("the recorder ends on an error: %s", error.what());
+        // Ended as a stop ends it, so that what was recorded stays readable.
+        StopRecording();
+        return kExitFailed;
+    }
+}
+
+int ControlLoop::RunUntilStopped() {
     if (parts_.findTray) tray_ = parts_.findTray();
     if (parts_.versionsMismatch && parts_.versionsMismatch()) {
         Post(WM_REC_VERSION_MISMATCH);
@@ -114,9 +126,10 @@ int ControlLoop::Run() {
 
 bool ControlLoop::StartRecording() {
     std::lock_guard lock(commandMutex_);
-    // After a capture failure the graphs are stopped and the recording is
-    // finalised: running them again would begin the camera files anew.
-    if (captureFailed_.load()) return true;
+    // After a worker failure or a lost server the graphs are stopped and the
+    // recording is finalised: running them again would begin the camera
+    // files anew.
+    if (workerFailed_.load() || serverGone_.load()) return true;
     if (!runStarted_) {
         if (!recording_.Create()) return false;
         runStarted_ = true;
@@ -152,12 +165,8 @@ std::unique_ptr<ServerSession> ControlLoop::MakeServerSession() {
     options.maxScreenPayload = static_cast<uint32_t>(screen.width) * static_cast<uint32_t>(screen.height) * 3u;
     if (!audio_) audio_ = std::make_unique<AudioBlockPlayer>(parts_.log);
     ReceiveThread::Hooks hooks{
-        .stopCameraGraphs =
-            [this] {
-                std::lock_guard lock(commandMutex_);
-                parts_.cameras.Stop();
-            },
-        .serverGone = [this] { serverGone_ = true; },
+        .connectionLost = [this] { ServerLost(); },
+        .recordingFailed = [this] { WorkerFailed(); },
         .playAudio = [this](std::span<const uint8_t> block) { audio_->PlayAudioBlock(block); },
     };
     return std::make_unique<ServerSession>(std::move(options), recording_, std::move(hooks), parts_.log);
@@ -165,7 +174,7 @@ std::unique_ptr<ServerSession> ControlLoop::MakeServerSession() {
 
 void ControlLoop::PauseRecording() {
     std::lock_guard lock(commandMutex_);
-    if (captureFailed_.load()) return;
+    if (workerFailed_.load() || serverGone_.load()) return;
     parts_.cameras.Pause();
     if (parts_.settings.DkFromSvr) {
         if (server_) server_->Pause();
@@ -178,7 +187,7 @@ void ControlLoop::StopRecording() {
     {
         std::lock_guard lock(commandMutex_);
         started_ = false;
-        parts_.cameras.Stop();
+        parts_.cameras.Stop(GraphOrder::LastFirst);
     }
     // Outside the lock: a failing capture or receive thread takes it before
     // it ends.
@@ -193,11 +202,19 @@ void ControlLoop::StopRecording() {
 
 void ControlLoop::WorkerFailed() {
     std::lock_guard lock(commandMutex_);
-    captureFailed_ = true;
-    parts_.cameras.Stop();
+    if (workerFailed_.exchange(true)) return;
+    parts_.cameras.Stop(GraphOrder::ListOrder);
     parts_.clock.Stop();
     recording_.Finalise();
     Post(WM_REC_FAILED);
+}
+
+void ControlLoop::ServerLost() {
+    // Marked gone before anything is stopped, under the command lock: a
+    // start or pause that comes now finds it and leaves the graphs alone.
+    std::lock_guard lock(commandMutex_);
+    serverGone_ = true;
+    parts_.cameras.Stop(GraphOrder::LastFirst);
 }
 
 void ControlLoop::StampStartTime() { parts_.settings.WriteStartTime(FormatStartTime()); }

@@ -12,13 +12,25 @@
 // (ServerSession): the first start connects and starts the receive thread,
 // each start, pause and stop sends its command, and the stop waits for the
 // server to close the stream (at most ServerSession's stop time-out). A
-// lost connection stops the camera graphs and finalises the recording from
-// the receive thread; the next message then ends the loop.
+// lost connection (the server ending the stream before the stop included)
+// marks the server gone, then stops the camera graphs and finalises the
+// recording from the receive thread; starts and pauses do nothing from then
+// on, and the next message ends the loop.
 //
-// Threads: everything here runs on the main thread except the capture
-// thread's failure path (WorkerFailed), which takes the command lock, so a
-// start or pause never interleaves with it. The started, failed and
-// server-gone flags are atomic. The recording is finalised exactly once.
+// A worker failure (a grab error, or a frame the recording cannot take)
+// stops the camera graphs in list order, stops the clock, finalises the
+// recording and posts WM_REC_FAILED; later starts and pauses do nothing, a
+// stop ends the run normally. Any exception other than the set-up's text
+// (a thread that cannot start, say) is logged and ends the run with
+// kExitFailed, the recording finalised.
+//
+// The local capture source comes from the parts' factory (the screen today;
+// the card sources plug in there), so the loop knows nothing of its kind.
+//
+// Threads: everything here runs on the main thread except the worker
+// thread's failure and loss paths, which take the command lock, so a start
+// or pause never interleaves with them. The started, failed and server-gone
+// flags are atomic. The recording is finalised exactly once.
 
 #include "common/jpeg_lib.h"
 #include "common/log_file.h"
@@ -69,23 +81,27 @@ public:
     ControlLoop& operator=(const ControlLoop&) = delete;
 
     // The whole run; 0 after a stop, kExitFailed after a version mismatch, a
-    // failed set-up or start, or a text thrown while setting up (shown in a
-    // message box first).
+    // failed set-up or start, a text thrown while setting up (shown in a
+    // message box first), or any other exception (logged).
     int Run();
 
     // Start or resume. The first call of the run creates the recording; no
     // later one opens it again. False when the recording cannot be created
-    // or the source cannot be had. After a capture failure it does nothing.
+    // or the source cannot be had. After a worker failure or a lost
+    // server it does nothing.
     bool StartRecording();
-    // Pause (or toggle the clock back); nothing after a capture failure.
+    // Pause (or toggle the clock back); nothing after a worker failure or a
+    // lost server.
     void PauseRecording();
-    // Stops the graphs and the capture thread, waits for it, stops the clock
+    // Stops the graphs and the worker thread, waits for it, stops the clock
     // and finalises the recording unless the thread has.
     void StopRecording();
 
 private:
+    int RunUntilStopped();
     void Post(uint32_t message);
     void WorkerFailed();
+    void ServerLost();
     void StampStartTime();
     bool StartWorker();
     std::unique_ptr<ServerSession> MakeServerSession();
@@ -102,7 +118,7 @@ private:
     bool runStarted_ = false;  // the recording of this run has been created
     std::atomic<bool> started_{false};
     std::atomic<bool> serverGone_{false};
-    std::atomic<bool> captureFailed_{false};
+    std::atomic<bool> workerFailed_{false};
 };
 
 // The configuration a local capture source receives: the screen grabber's

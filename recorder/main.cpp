@@ -16,10 +16,14 @@
 #include "recorder/suite_versions.h"
 
 #include <csignal>
+#include <exception>
 
 int main() {
-    // A peer that goes away must fail a write, not end the recorder.
+    // A peer that goes away must fail a write, and a file that reaches the
+    // size limit must fail its write, not end the recorder: both are
+    // reported where they happen.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     common::LogFile* log = common::LogFile::Instance();
     try {
         // First, before any thread exists: it blocks SIGTERM and SIGINT so
@@ -35,6 +39,11 @@ int main() {
         return loop.Run();
     } catch (const platform::TextError& error) {
         recorder::ShowRecorderError(error.text());
+        return recorder::ControlLoop::kExitFailed;
+    } catch (const std::exception& error) {
+        // Before the run began (the loop handles its own): nothing to
+        // finalise yet.
+        log->Write("the recorder ends on an error: %s", error.what());
         return recorder::ControlLoop::kExitFailed;
     }
 }

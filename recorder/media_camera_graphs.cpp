@@ -18,6 +18,22 @@ bool MediaCameraGraphs::Setup(CaptureSettings& settings) {
     return true;
 }
 
+void MediaCameraGraphs::Run() {
+    std::lock_guard lock(mutex_);
+    if (!stopped_) RunCameraGraphs(recorders_);
+}
+
+void MediaCameraGraphs::Pause() {
+    std::lock_guard lock(mutex_);
+    if (!stopped_) PauseCameraGraphs(recorders_);
+}
+
+void MediaCameraGraphs::Stop(GraphOrder order) {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+    StopCameraGraphs(recorders_, order);
+}
+
 void MediaCameraGraphs::ReleaseWriters() {
     for (CameraRecorder& recorder : recorders_) recorder.ReleaseWriter();
 }

@@ -5,6 +5,7 @@
 #include "recorder/camera_recorder.h"
 #include "recorder/camera_graphs.h"
 
+#include <mutex>
 #include <vector>
 
 namespace recorder {
@@ -17,15 +18,19 @@ public:
     // up before stay). With only the microphone recorded the set-up stops
     // after the first entry. No entries: true, nothing set up.
     bool Setup(CaptureSettings& settings) override;
-    void Run() override { RunCameraGraphs(recorders_); }
-    void Pause() override { PauseCameraGraphs(recorders_); }
-    void Stop() override { StopCameraGraphs(recorders_); }
+    void Run() override;
+    void Pause() override;
+    void Stop(GraphOrder order) override;
     void ReleaseWriters() override;
 
     const std::vector<CameraRecorder>& Recorders() const { return recorders_; }
 
 private:
     std::vector<CameraRecorder> recorders_;
+    // One command at a time, so that a run or pause can never follow a stop
+    // that another thread made.
+    std::mutex mutex_;
+    bool stopped_ = false;
 };
 
 }  // namespace recorder

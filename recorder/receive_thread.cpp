@@ -1,6 +1,5 @@
 #include "recorder/receive_thread.h"
 
-#include "common/protocol_reader.h"
 #include "platform/base/tick.h"
 
 namespace recorder {
@@ -12,8 +11,12 @@ constexpr uint32_t kWaitStepMs = 10;
 }  // namespace
 
 ReceiveThread::ReceiveThread(std::unique_ptr<common::StreamSource> source, ScreenRecording& recording,
-                             uint32_t maxScreenPayload, Hooks hooks)
-    : source_(std::move(source)), recording_(recording), maxScreenPayload_(maxScreenPayload), hooks_(std::move(hooks)) {}
+                             uint32_t maxScreenPayload, Hooks hooks, common::LogFile* log)
+    : source_(std::move(source)),
+      recording_(recording),
+      maxScreenPayload_(maxScreenPayload),
+      hooks_(std::move(hooks)),
+      log_(log) {}
 
 ReceiveThread::~ReceiveThread() { Join(); }
 
@@ -34,6 +37,42 @@ void ReceiveThread::Join() {
     if (thread_.joinable()) thread_.join();
 }
 
+ReceiveThread::End ReceiveThread::Lost() {
+    // The stream cannot be followed any further: what has been recorded so
+    // far is kept. The owner learns of it before the file is finalised, so
+    // that no command of its can run the camera graphs again meanwhile.
+    if (hooks_.connectionLost) hooks_.connectionLost();
+    recording_.Finalise();
+    return End::ConnectionLost;
+}
+
+ReceiveThread::End ReceiveThread::StreamEnded(End normal) {
+    if (endExpected_.load()) return normal;
+    // The server has cut this recorder off (or gone away) while it was still
+    // recording: that ends the recording as a lost connection does, with a
+    // trace.
+    if (log_) log_->Write("the capture server ended the stream before the stop");
+    return Lost();
+}
+
+void ReceiveThread::Skipped(const common::FrameMessage& message) {
+    int kind = 0;
+    const char* what = "a screen frame";
+    uint32_t limit = maxScreenPayload_;
+    if (message.type == common::ServerMessage::CameraFrame) {
+        kind = 1;
+        what = "a camera frame";
+        limit = common::frame_stream::kMaxCameraPayload;
+    } else if (message.type == common::ServerMessage::AudioBlock) {
+        kind = 2;
+        what = "an audio block";
+        limit = common::frame_stream::kAudioBlockBytes;
+    }
+    if (skipLogged_[kind]) return;
+    skipLogged_[kind] = true;
+    if (log_) log_->Write("skipped %s of %u bytes, more than the %u it may have", what, message.skippedSize, limit);
+}
+
 void ReceiveThread::Run() {
     common::ProtocolReader::Limits limits;
     limits.maxScreenPayload = maxScreenPayload_;
@@ -44,26 +83,27 @@ void ReceiveThread::Run() {
         common::FrameMessage message;
         switch (reader.Next(message)) {
         case common::ProtocolReader::Status::Closed:
-            end = End::StreamClosed;
+            end = StreamEnded(End::StreamClosed);
             break;
         case common::ProtocolReader::Status::Lost:
-            // The stream cannot be followed any further: what has been
-            // recorded so far is kept.
-            if (hooks_.stopCameraGraphs) hooks_.stopCameraGraphs();
-            recording_.Finalise();
-            if (hooks_.serverGone) hooks_.serverGone();
-            end = End::ConnectionLost;
+            end = Lost();
+            break;
+        case common::ProtocolReader::Status::Skipped:
+            Skipped(message);
             break;
         case common::ProtocolReader::Status::Message:
             switch (message.type) {
             case common::ServerMessage::ScreenFrame:
-                recording_.Append(message.record);
+                if (!recordingFailed_ && !recording_.Append(message.record)) {
+                    recordingFailed_ = true;
+                    if (hooks_.recordingFailed) hooks_.recordingFailed();
+                }
                 break;
             case common::ServerMessage::AudioBlock:
                 if (hooks_.playAudio) hooks_.playAudio(message.payload);
                 break;
             case common::ServerMessage::EndOfStream:
-                end = End::EndOfStream;
+                end = StreamEnded(End::EndOfStream);
                 break;
             default:
                 break;  // camera frames: nobody previews them

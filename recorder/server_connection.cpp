@@ -143,12 +143,16 @@ bool ServerConnection::Send(common::ClientCommand command) {
 }
 
 void ServerConnection::Abort() {
-    if (socket_ >= 0) ::shutdown(socket_, SHUT_RDWR);
+    if (socket_ < 0) return;
+    aborted_.store(true);
+    ::shutdown(socket_, SHUT_RDWR);
 }
 
 void ServerConnection::CloseServerConnection() {
     if (socket_ < 0) return;
-    if (::shutdown(socket_, SHUT_WR) != 0) Log("shutdown failed: %d", errno);
+    // After Abort the sending side is shut down already; doing it again
+    // would only report the socket as no longer connected.
+    if (!aborted_.exchange(false) && ::shutdown(socket_, SHUT_WR) != 0) Log("shutdown failed: %d", errno);
     if (::close(socket_) != 0) Log("closesocket failed: %d\n", errno);
     socket_ = -1;
 }

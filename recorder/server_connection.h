@@ -22,6 +22,7 @@
 // reads the socket at the same time (Socket()). Abort may be called from any
 // thread to end a receive that waits on the socket.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -52,9 +53,9 @@ public:
     // it returns; the socket stays allocated until CloseServerConnection.
     void Abort();
 
-    // Shuts down the sending side ("shutdown failed: %d" on failure) and
-    // closes the socket ("closesocket failed: %d\n"); nothing when no socket
-    // is open. The receive thread must have ended.
+    // Shuts down the sending side ("shutdown failed: %d" on failure; not
+    // again after Abort) and closes the socket ("closesocket failed: %d\n");
+    // nothing when no socket is open. The receive thread must have ended.
     void CloseServerConnection();
 
     // The connected socket, -1 when there is none.
@@ -68,6 +69,7 @@ private:
     common::LogFile* log_;
     const uint32_t handshakeTimeoutMs_;
     int socket_ = -1;
+    std::atomic<bool> aborted_{false};
 };
 
 }  // namespace recorder

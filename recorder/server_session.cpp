@@ -7,6 +7,7 @@ ServerSession::ServerSession(Options options, ScreenRecording& recording, Receiv
     : options_(std::move(options)),
       recording_(recording),
       hooks_(std::move(hooks)),
+      log_(log),
       connection_(log, options_.handshakeTimeoutMs) {}
 
 ServerSession::~ServerSession() {
@@ -21,7 +22,8 @@ bool ServerSession::Start() {
         std::unique_ptr<common::StreamSource> source = options_.makeSource
                                                            ? options_.makeSource(socket)
                                                            : std::make_unique<common::SocketStreamSource>(socket);
-        receiver_ = std::make_unique<ReceiveThread>(std::move(source), recording_, options_.maxScreenPayload, hooks_);
+        receiver_ =
+            std::make_unique<ReceiveThread>(std::move(source), recording_, options_.maxScreenPayload, hooks_, log_);
         receiver_->Start();
     }
     connection_.Send(common::ClientCommand::Start);
@@ -33,6 +35,8 @@ void ServerSession::Pause() { connection_.Send(common::ClientCommand::PauseToggl
 void ServerSession::Stop() {
     if (!receiver_ || stopped_) return;
     stopped_ = true;
+    // The server answers the stop by closing the stream.
+    receiver_->ExpectEnd();
     connection_.Send(common::ClientCommand::Stop);
     // A server that never closes its side must not hold the recorder: after
     // the time-out the socket is shut down here, which ends the receive.
@@ -42,7 +46,10 @@ void ServerSession::Stop() {
 
 void ServerSession::Close() {
     if (receiver_) {
-        if (receiver_->HowEnded() == ReceiveThread::End::Running) connection_.Abort();
+        if (receiver_->HowEnded() == ReceiveThread::End::Running) {
+            receiver_->ExpectEnd();
+            connection_.Abort();
+        }
         receiver_->Join();
     }
     connection_.CloseServerConnection();

@@ -65,6 +65,7 @@ private:
     Options options_;
     ScreenRecording& recording_;
     ReceiveThread::Hooks hooks_;
+    common::LogFile* log_;
     ServerConnection connection_;
     std::unique_ptr<ReceiveThread> receiver_;
     bool stopped_ = false;

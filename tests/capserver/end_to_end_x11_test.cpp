@@ -1,22 +1,18 @@
 // End to end on a private Xvfb: orvandel serves the screen, dramsel records
 // it in server mode (steered by the morvell tool), another X client draws
-// on the screen. The recording, replayed frame by frame onto a canvas as the
-// player does, shows the drawing.
+// on the screen, and a second client of orvandel registers, starts, pauses
+// and resumes meanwhile. The recording, replayed frame by frame onto a
+// canvas as the player does, shows the drawing.
 //
-// An observing client of orvandel tells when the drawing has been grabbed
-// and sent: every client gets the same frames, so the recorder's copies are
-// in its stream before its stop, which the server answers only after them.
+// The second client also tells when the drawing has been grabbed and sent:
+// every client gets the same frames, so the recorder's copies are in its
+// stream before its stop, which the server answers only after them.
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/inotify.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
 
 #include <array>
-#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "common/frame_canvas.h"
@@ -26,12 +22,14 @@
 #include "tests/capserver/orvandel_process.h"
 #include "tests/platform/screen/x_painter.h"
 #include "tests/recorder/tray_session.h"
+#include "tests/support/file_growth.h"
 #include "tests/support/private_x_server.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using testsupport::LogMessages;
+using testsupport::WaitForGrowth;
 using capserver_test::OrvandelProcess;
 using recorder_test::Contains;
 using recorder_test::RecorderFolder;
@@ -51,30 +49,6 @@ bool Near(const Bgr& a, const Bgr& b) {
     return true;
 }
 
-// Waits until the file in `folder` named `name` is larger than `size`,
-// woken by every change in the folder; false when the guard passes first.
-bool WaitForGrowth(const std::filesystem::path& folder, const std::string& name, uintmax_t size) {
-    const int watch = ::inotify_init1(IN_CLOEXEC);
-    ::inotify_add_watch(watch, folder.c_str(), IN_MODIFY | IN_CREATE | IN_CLOSE_WRITE);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    bool grown = false;
-    for (;;) {
-        std::error_code error;
-        const uintmax_t now = std::filesystem::file_size(folder / name, error);
-        if (!error && now > size) {
-            grown = true;
-            break;
-        }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        pollfd ready{watch, POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) break;
-        char events[4096];
-        [[maybe_unused]] const ssize_t got = ::read(watch, events, sizeof events);
-    }
-    ::close(watch);
-    return grown;
-}
-
 // Screen frames pasted onto one canvas, as the player pastes them.
 class Replay {
 public:
@@ -90,7 +64,8 @@ public:
         const uint8_t* p = canvas_.FullFrame() + static_cast<size_t>(y) * canvas_.Stride() + static_cast<size_t>(x) * 3;
         return {p[0], p[1], p[2]};
     }
-    bool ShowsTheDrawing() const { return Near(Pixel(200, 150), kRed) && Near(Pixel(430, 330), kGreen); }
+    bool Shows(int x, int y, const Bgr& colour) const { return Near(Pixel(x, y), colour); }
+    bool ShowsTheDrawing() const { return Shows(200, 150, kRed) && Shows(430, 330, kGreen); }
     std::vector<uint8_t>& Buffer() { return payload_; }
 
 private:
@@ -99,7 +74,32 @@ private:
     std::vector<uint8_t> payload_;
 };
 
-TEST(EndToEndX11Test, RecorderInServerModeRecordsWhatWasDrawn) {
+// The second client of orvandel, reading its stream onto a canvas.
+class Observer {
+public:
+    explicit Observer(const OrvandelProcess& server) : client_(server) {}
+    bool Register() { return client_.Register(); }
+    void Send(uint8_t command) { client_.Send(command); }
+    // Reads frames until `done` holds for the picture (after a frame of the
+    // rectangle `only`, when given); the time of the frame that made it
+    // hold, or none when the stream failed first.
+    template <typename Done>
+    std::optional<uint32_t> ReadUntil(Done done, const common::Rect* only = nullptr) {
+        for (;;) {
+            common::FrameMessage message;
+            if (client_.Next(message) != common::ProtocolReader::Status::Message) return std::nullopt;
+            if (message.type != common::ServerMessage::ScreenFrame) continue;
+            if (!seen_.Paste(message.record.rect, message.payload.data(), message.payload.size())) return std::nullopt;
+            if ((only == nullptr || message.record.rect == *only) && done(seen_)) return message.record.time;
+        }
+    }
+
+private:
+    capserver_test::OrvandelClient client_;
+    Replay seen_;
+};
+
+TEST(EndToEndX11Test, RecorderInServerModeRecordsWhatWasDrawnWhileAnotherClientComesAndPauses) {
     testsupport::PrivateXServer display(kWidth, kHeight);
     testsupport::TempDir registry;
     const OrvandelProcess::Environment environment = {{"DISPLAY", display.DisplayName()},
@@ -108,18 +108,6 @@ TEST(EndToEndX11Test, RecorderInServerModeRecordsWhatWasDrawn) {
                                                       {"KVD_COM_REGISTRY", registry.path().string()}};
     OrvandelProcess server(environment);
     ASSERT_TRUE(server.WaitForOutput("tray: icon added")) << ::testing::PrintToString(server.Output());
-
-    // The observer registers and starts like the recorder.
-    const int observer = server.Connect();
-    ASSERT_GE(observer, 0);
-    const timeval guard{20, 0};
-    ::setsockopt(observer, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
-    const uint8_t registerByte = 0x01, startByte = 0x05;
-    ::send(observer, &registerByte, 1, MSG_NOSIGNAL);
-    uint8_t ack = 0;
-    ASSERT_EQ(::recv(observer, &ack, 1, 0), 1);
-    ASSERT_EQ(ack, 0x06);
-    ::send(observer, &startByte, 1, MSG_NOSIGNAL);
 
     RecorderFolder folder({"DkFromSvr=-1", "ServerName=" + server.Address(), "Port=20715"});
     TraySession session(folder, {"sync", "stop"},
@@ -132,25 +120,28 @@ TEST(EndToEndX11Test, RecorderInServerModeRecordsWhatWasDrawn) {
     // start asks for) has landed in the recording.
     ASSERT_TRUE(WaitForGrowth(folder.Path(), "Screen.kvd", common::RecordingFile::kDataStart));
 
-    {
-        testsupport::XPainter painter(display.DisplayName());
-        painter.Fill({100, 100, 300, 200}, 0, 0, 255);  // red
-        painter.Fill({400, 300, 460, 360}, 0, 200, 0);  // green
-        painter.Disconnect();
-    }
-    // Wait until the server has sent the drawing.
-    {
-        common::SocketStreamSource source(observer);
-        common::ProtocolReader reader(source);
-        Replay seen;
-        while (!seen.ShowsTheDrawing()) {
-            common::FrameMessage message;
-            ASSERT_EQ(reader.Next(message), common::ProtocolReader::Status::Message);
-            if (message.type != common::ServerMessage::ScreenFrame) continue;
-            ASSERT_TRUE(seen.Paste(message.record.rect, message.payload.data(), message.payload.size()));
-        }
-    }
-    ::close(observer);
+    // The second client registers and starts: its first frame is full.
+    Observer observer(server);
+    ASSERT_TRUE(observer.Register());
+    observer.Send(0x05);
+    const common::Rect whole{0, 0, kWidth, kHeight};
+    const auto any = [](const Replay&) { return true; };
+    const std::optional<uint32_t> started = observer.ReadUntil(any, &whole);
+    ASSERT_TRUE(started);
+    // Paused, it still gets every frame, at its frozen time.
+    observer.Send(0x04);
+    testsupport::XPainter painter(display.DisplayName());
+    painter.Fill({100, 100, 300, 200}, 0, 0, 255);  // red
+    const std::optional<uint32_t> paused =
+        observer.ReadUntil([](const Replay& seen) { return seen.Shows(200, 150, kRed); });
+    ASSERT_TRUE(paused);
+    EXPECT_EQ(*paused, *started);
+    // Resumed with Start, which asks for a full frame again.
+    observer.Send(0x05);
+    ASSERT_TRUE(observer.ReadUntil(any, &whole));
+    painter.Fill({400, 300, 460, 360}, 0, 200, 0);  // green
+    painter.Disconnect();
+    ASSERT_TRUE(observer.ReadUntil([](const Replay& seen) { return seen.ShowsTheDrawing(); }));
 
     session.WriteLine("go");
     bool succeeded = false;
@@ -158,25 +149,29 @@ TEST(EndToEndX11Test, RecorderInServerModeRecordsWhatWasDrawn) {
     ASSERT_TRUE(succeeded) << ::testing::PrintToString(lines);
     ASSERT_TRUE(Contains(lines, "exit 0")) << ::testing::PrintToString(lines);
 
+    // Frame for frame: every record decodes, in time order.
     common::RecordingFile file(folder.Recording().string(), common::RecordingFile::SharedRead);
     ASSERT_TRUE(file.Open()) << ::testing::PrintToString(LogMessages(folder.Path() / "dramsel.log"));
-    ASSERT_GE(file.records().size(), 2u);
-    EXPECT_EQ(file.records().front().rect, (common::Rect{0, 0, kWidth, kHeight}));
+    ASSERT_GE(file.records().size(), 4u);  // the first full frame, the two the observer forced, the drawing
+    EXPECT_EQ(file.records().front().rect, whole);
     Replay replay;
     common::tagINDEX record;
     record.data = replay.Buffer().data();
-    int frames = 0;
+    size_t frames = 0;
+    uint32_t lastTime = 0;
     for (bool rewind = true;; rewind = false) {
         const int result = file.NextFrame(record, replay.Buffer().size(), false, rewind);
         if (result == common::RecordingFile::kEnd) break;
-        if (result != common::RecordingFile::kFrame) continue;
-        ASSERT_TRUE(replay.Paste(record.rect, replay.Buffer().data(), record.size));
+        ASSERT_EQ(result, common::RecordingFile::kFrame) << "record " << frames;
+        ASSERT_TRUE(replay.Paste(record.rect, replay.Buffer().data(), record.size)) << "record " << frames;
+        EXPECT_GE(record.time, lastTime) << "record " << frames;
+        lastTime = record.time;
         ++frames;
     }
-    EXPECT_GE(frames, 2);
-    EXPECT_TRUE(Near(replay.Pixel(200, 150), kRed));
-    EXPECT_TRUE(Near(replay.Pixel(430, 330), kGreen));
+    EXPECT_EQ(frames, file.records().size());
+    EXPECT_TRUE(replay.ShowsTheDrawing());
     EXPECT_TRUE(Near(replay.Pixel(20, 20), kBlack));
+    EXPECT_TRUE(LogMessages(folder.Path() / "dramsel.log").empty());
 
     server.Signal(SIGTERM);
     EXPECT_EQ(server.WaitForExit(20000), 0);

@@ -28,7 +28,7 @@ public:
             *object = static_cast<platform::IBaseFilter*>(this);
         } else if (iid == platform::IID_IVideoSampleSink) {
             *object = static_cast<platform::IVideoSampleSink*>(this);
-        } else if (iid == capserver::IID_IWriterSocketSink) {
+        } else if (iid == SinkIid()) {
             *object = static_cast<capserver::IWriterSocketSink*>(this);
         } else if (iid == capserver_test::IID_IFakeWriterProbe) {
             *object = static_cast<capserver_test::IFakeWriterProbe*>(this);
@@ -117,11 +117,20 @@ public:
         serials_ = 0;
         running_ = false;
         creations_.store(0);
+        sinkIid_ = capserver::IID_IWriterSocketSink;
+    }
+    void AnswerSinkAs(const IID& iid) override {
+        std::lock_guard lock(mutex_);
+        sinkIid_ = iid;
     }
 
     void Created() { ++creations_; }
 
 private:
+    IID SinkIid() {
+        std::lock_guard lock(mutex_);
+        return sinkIid_;
+    }
     void ForgetClosed() {
         std::erase_if(clients_, [](IClientConnection* client) {
             if (client->IsOpen()) return false;
@@ -137,6 +146,7 @@ private:
     int samples_ = 0;
     int serials_ = 0;
     std::atomic<int> creations_{0};
+    IID sinkIid_ = capserver::IID_IWriterSocketSink;
 };
 
 FakeWriter& Writer() {

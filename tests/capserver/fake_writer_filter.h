@@ -31,8 +31,12 @@ public:
     virtual std::vector<std::string> Events() = 0;
     // Creations of the writer so far.
     virtual int Creations() = 0;
-    // Forgets the events and lets go of every client.
+    // Forgets the events and lets go of every client; answers the sink's
+    // own IID again.
     virtual void Reset() = 0;
+    // Answers `iid` instead of IID_IWriterSocketSink for the sink, as a
+    // filter built for another interface would.
+    virtual void AnswerSinkAs(const platform::com::IID& iid) = 0;
 
 protected:
     ~IFakeWriterProbe() = default;

@@ -2,7 +2,9 @@
 // screen whose every grab finds a new textured block. Each client must get
 // every frame from its first full frame on, whole and in order; a client that
 // stops reading must not slow the others. Prints frames per second,
-// grab-to-receive latency and the server's CPU per extra client.
+// grab-to-receive latency and the server's CPU per extra client, which must
+// stay within 5 % of the CPU that one client costs (measured in the same
+// run): a client's share of a frame is its header and its write.
 // Real time throughout; every wait is for an event, each phase is bounded by
 // a number of frames.
 
@@ -293,6 +295,9 @@ protected:
         };
         processor_ = std::make_unique<capserver::SCapProcessor>(options);
         capserver::DataServer::Options serverOptions;
+        // A client that reads nothing is let go after 2 s here, so that the
+        // stalled phase ends soon; the server's own limit is minutes.
+        serverOptions.clientLimits.sendDeadline = std::chrono::seconds(2);
         server_ = std::make_unique<capserver::DataServer>(serverOptions);
         server_->AddReceiver(processor_.get());
         ASSERT_TRUE(server_->Start("0"));
@@ -423,8 +428,10 @@ TEST_F(CapserverLoad, EveryClientGetsEveryFrameAndExtraClientsCostLittle) {
     std::printf("clients  fps    cpu ms/frame  per extra client  latency p50 ms  p99 ms\n");
     for (const PhaseResult& r : results) {
         const double extra = r.clients > 1 ? (r.cpuMsPerFrame - base) / static_cast<double>(r.clients - 1) : 0;
-        std::printf("%7zu  %5.2f  %12.3f  %15.1f%%  %14.2f  %6.2f\n", r.clients, r.fps, r.cpuMsPerFrame,
-                    r.clients > 1 ? 100.0 * extra / base : 0.0, r.p50Ms, r.p99Ms);
+        const double share = 100.0 * extra / base;
+        std::printf("%7zu  %5.2f  %12.3f  %15.1f%%  %14.2f  %6.2f\n", r.clients, r.fps, r.cpuMsPerFrame, share,
+                    r.p50Ms, r.p99Ms);
+        EXPECT_LE(share, 5.0) << r.clients << " clients: each extra one costs more than 5 % of one client";
     }
     std::printf("8 clients, one not reading: fps %.2f (8 reading: %.2f), latency p50 %.2f ms p99 %.2f ms, "
                 "the silent one dropped %.1f s after it stopped reading\n",

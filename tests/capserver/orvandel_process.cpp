@@ -10,6 +10,7 @@
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -135,6 +136,28 @@ int OrvandelProcess::Connect() const {
         return -1;
     }
     return fd;
+}
+
+OrvandelClient::OrvandelClient(const OrvandelProcess& server)
+    : fd_(server.Connect()), source_(fd_), reader_(source_) {
+    const timeval guard{20, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
+}
+
+OrvandelClient::~OrvandelClient() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void OrvandelClient::Send(uint8_t byte) { ::send(fd_, &byte, 1, MSG_NOSIGNAL); }
+
+uint8_t OrvandelClient::ReadByte() {
+    uint8_t byte = 0;
+    return ::recv(fd_, &byte, 1, 0) == 1 ? byte : 0xFF;
+}
+
+bool OrvandelClient::Register() {
+    Send(0x01);
+    return ReadByte() == 0x06;
 }
 
 }  // namespace capserver_test

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/protocol_reader.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -65,6 +66,29 @@ private:
     std::vector<std::string> lines_;
     bool outputEnded_ = false;
     std::thread reader_;
+};
+
+// A client of the server whose reads give up after a guard of 20 s.
+class OrvandelClient {
+public:
+    explicit OrvandelClient(const OrvandelProcess& server);
+    ~OrvandelClient();
+    OrvandelClient(const OrvandelClient&) = delete;
+    OrvandelClient& operator=(const OrvandelClient&) = delete;
+
+    bool connected() const { return fd_ >= 0; }
+    void Send(uint8_t byte);
+    // The next byte; 0xFF when none came.
+    uint8_t ReadByte();
+    // Sends Register and reads the answer; true for the Ack.
+    bool Register();
+    // The next message of the stream.
+    common::ProtocolReader::Status Next(common::FrameMessage& message) { return reader_.Next(message); }
+
+private:
+    int fd_;
+    common::SocketStreamSource source_;
+    common::ProtocolReader reader_;
 };
 
 }  // namespace capserver_test

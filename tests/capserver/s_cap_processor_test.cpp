@@ -155,7 +155,10 @@ TEST_F(ScreenServerTest, FailedEncodingSendsNothingAndForcesTheNextGrabFull) {
     EXPECT_EQ(next.record.size, 500u);
 }
 
-TEST_F(ScreenServerTest, NewClientsStreamBeginsWithItsFirstFullFrame) {
+// A client that registers while a grab runs does not begin with that grab's
+// partial rectangle: its stream begins with the next grab, which takes the
+// whole screen for it.
+TEST_F(ScreenServerTest, ClientJoiningDuringAGrabBeginsWithTheNextFullOne) {
     auto script = std::make_shared<ScriptedGrabber::Script>();
     capserver::SCapProcessor::Options options;
     options.makeGrabber = [&](int32_t* w, int32_t* h) -> std::unique_ptr<common::CapBase> {
@@ -163,32 +166,74 @@ TEST_F(ScreenServerTest, NewClientsStreamBeginsWithItsFirstFullFrame) {
         *h = kHeight;
         return std::make_unique<ScriptedGrabber>(script);
     };
-    StartServer(options);
-    auto setNext = [&](Rect rect) {
+    const Rect part{1, 2, 30, 40};
+    {
         std::lock_guard lock(script->mutex);
         script->result = common::kGrabChanged;
-        script->rect = rect;
-    };
-    const Rect part{1, 2, 30, 40};
-    auto client = Register();
-    // This grabber gives partial frames even when asked for a full one.
-    setNext(part);
+        script->rect = part;
+        script->fullRect = kScreen;
+    }
+    StartServer(options);
+    std::unique_ptr<LoopbackClient> client;
+    {
+        std::lock_guard lock(script->mutex);
+        script->duringGrab = [&] { client = Register(); };
+    }
+    ASSERT_TRUE(sleeper_.Step());  // the grab during which the client joins
+    ASSERT_TRUE(client);
     ASSERT_TRUE(sleeper_.Step());
     ASSERT_TRUE(sleeper_.Step());
     {
         std::lock_guard lock(script->mutex);
         ASSERT_GE(script->forced.size(), 3u);
-        EXPECT_TRUE(script->forced[script->forced.size() - 2]);  // Register asked for a full grab
-        EXPECT_FALSE(script->forced.back());                     // once
+        const size_t n = script->forced.size();
+        EXPECT_EQ((std::vector<bool>{script->forced[n - 3], script->forced[n - 2], script->forced[n - 1]}),
+                  (std::vector<bool>{false, true, false}));
     }
-    setNext(kScreen);
-    ASSERT_TRUE(sleeper_.Step());
-    setNext(part);
-    ASSERT_TRUE(sleeper_.Step());
-    // The two partial frames before were never sent to it.
     EXPECT_EQ(NextMessage(*client).record.rect, kScreen);
     EXPECT_EQ(NextMessage(*client).record.rect, part);
 }
+
+// After a change of resolution (a projector plugged in) the full grab has
+// the screen's new size; a client that registers then still gets its
+// stream, beginning with that full grab. A larger screen is grabbed at the
+// size the grabber opened with.
+struct ResolutionCase {
+    const char* name;
+    int32_t width;
+    int32_t height;
+    Rect full;
+};
+
+void PrintTo(const ResolutionCase& c, std::ostream* out) { *out << c.name; }
+
+class ResolutionChangeTest : public ScreenServerTest, public ::testing::WithParamInterface<ResolutionCase> {};
+
+TEST_P(ResolutionChangeTest, ClientRegisteredAfterItReceivesFrames) {
+    const ResolutionCase& c = GetParam();
+    StartServer();
+    auto before = Register();
+    ASSERT_TRUE(sleeper_.Step());
+    EXPECT_EQ(NextMessage(*before).record.rect, kScreen);
+
+    screen_.Resize(c.width, c.height);
+    ASSERT_TRUE(sleeper_.Step());
+    EXPECT_EQ(NextMessage(*before).record.rect, c.full);  // the whole screen changed
+    auto after = Register();
+    ASSERT_TRUE(sleeper_.Step());
+    EXPECT_EQ(NextMessage(*after).record.rect, c.full);
+    const Rect small{10, 10, 30, 20};
+    Paint(small);
+    ASSERT_TRUE(sleeper_.Step());
+    EXPECT_EQ(NextMessage(*after).record.rect, small);
+    EXPECT_EQ(NextMessage(*before).record.rect, c.full);  // the forced grab for the newcomer
+    EXPECT_EQ(NextMessage(*before).record.rect, small);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ResolutionChangeTest,
+                         ::testing::Values(ResolutionCase{"Smaller", 200, 150, {0, 0, 200, 150}},
+                                           ResolutionCase{"Larger", 400, 300, {0, 0, kScreen.right, kScreen.bottom}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScreenServerTest, FramesCarryTheScreenAsJpeg) {
     StartServer();

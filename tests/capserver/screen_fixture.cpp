@@ -74,10 +74,18 @@ int PatternEncoder::Encode(const common::Rect& rect, const uint8_t* pixels, uint
 }
 
 int32_t ScriptedGrabber::Grab(common::Rect* rect, uint8_t* out, bool forceFull) {
-    std::lock_guard lock(script_->mutex);
-    script_->forced.push_back(forceFull);
-    if (script_->result == common::kGrabChanged) *rect = script_->rect;
-    return script_->result;
+    std::function<void()> during;
+    int32_t result;
+    {
+        std::lock_guard lock(script_->mutex);
+        script_->forced.push_back(forceFull);
+        result = script_->result;
+        if (result == common::kGrabChanged) *rect = forceFull ? script_->fullRect : script_->rect;
+        during = std::move(script_->duringGrab);
+        script_->duringGrab = nullptr;
+    }
+    if (during) during();
+    return result;
 }
 
 ScreenServerTest::ScreenServerTest() = default;

@@ -63,15 +63,19 @@ private:
     std::atomic<int>& size_;
 };
 
-// A grabber whose every result the test sets: the rectangle of the next
-// changed grab (or "nothing"); it records each grab's forceFull.
+// A grabber whose every result the test sets: "nothing", or a change of
+// `rect` (of `fullRect` when the grab is forced, as a forced grab takes the
+// whole screen); it records each grab's forceFull and runs `duringGrab`
+// (once) inside the grab.
 class ScriptedGrabber : public common::CapBase {
 public:
     struct Script {
         std::mutex mutex;
         int32_t result = common::kGrabNothing;
         common::Rect rect;
+        common::Rect fullRect;
         std::vector<bool> forced;
+        std::function<void()> duringGrab;
     };
     explicit ScriptedGrabber(std::shared_ptr<Script> script) : script_(std::move(script)) {}
     void SetConfig(common::ScrCapConfig) override {}

@@ -133,9 +133,20 @@ INSTANTIATE_TEST_SUITE_P(
         BuildCase{"EverythingPresent", true, true, 0, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(CameraTest, NoDeviceIsLoggedAsTheServerLogsIt) {
+// A writer built for the interface whose method takes a socket answers
+// only that interface's IID: the processor must not take it for its own,
+// whose method takes the client object.
+TEST_F(CameraTest, WriterOfTheSocketInterfaceIsNotUsed) {
+    AddCamera();
+    RegisterWriter();
+    const platform::com::IID socketInterface{0x2D7F30B8, 0xE752, 0x401A,
+                                             {0xB5, 0xB0, 0xAE, 0x8C, 0x34, 0xE7, 0xBB, 0xD8}};
+    probe_->AnswerSinkAs(socketInterface);
     VCapProcessor processor;
-    EXPECT_EQ(processor.BuildGraph(), -536870911);
+    EXPECT_EQ(processor.BuildGraph(), platform::com::E_NOINTERFACE);
+    PairedClient a;
+    Send(processor, common::MSG_CLIENT_JOIN, a);
+    EXPECT_TRUE(probe_->Events().empty());  // no client handed over
 }
 
 // ---- commands --------------------------------------------------------------

@@ -298,9 +298,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FrameStreamOversize,
     testing::Values(OversizeCase{"ScreenJustOver64MiB", ScreenHeader((64u << 20) + 1), L::ScreenTooLarge},
                     OversizeCase{"ScreenAllOnes", ScreenHeader(0xFFFFFFFFu), L::ScreenTooLarge},
-                    OversizeCase{"CameraJustOverFullHd", SizedHeader(0x09, 17, 21, 6220801), L::CameraTooLarge},
+                    OversizeCase{"CameraJustOver64MiB", SizedHeader(0x09, 17, 21, (64u << 20) + 1), L::CameraTooLarge},
                     OversizeCase{"CameraAllOnes", SizedHeader(0x09, 17, 21, 0xFFFFFFFFu), L::CameraTooLarge},
-                    OversizeCase{"AudioOverHalfSecond", SizedHeader(0x0A, 1, 5, 88201), L::AudioTooLarge}),
+                    OversizeCase{"AudioJustOver64MiB", SizedHeader(0x0A, 1, 5, (64u << 20) + 1), L::AudioTooLarge}),
     [](const testing::TestParamInfo<OversizeCase>& info) { return info.param.name; });
 
 TEST(FrameStream, SizesAtTheBoundsAreRead) {
@@ -328,14 +328,37 @@ TEST(FrameStream, AnnouncedSizeAloneAllocatesLittle) {
     EXPECT_LE(g_largestAllocation.load(), 256u * 1024u);
 }
 
-TEST(FrameStream, CallerLimitForScreenPayload) {
+// A message above its limit but within the hard cap is read past, with
+// little memory, and the stream goes on with the next message.
+TEST(FrameStream, MessagesAboveTheirLimitAreSkippedAndTheStreamGoesOn) {
     std::vector<uint8_t> wire;
-    fs::AppendScreenFrame(wire, ScreenRecord(0, {0, 0, 4, 4}), Pattern(49, 0));
-    ScriptedSource source(wire, {});
+    fs::AppendScreenFrame(wire, ScreenRecord(5, {0, 0, 4, 4}), Pattern(49, 0));
+    fs::AppendCameraFrame(wire, {0, 0, 1920, 1080}, std::vector<uint8_t>(6220801, 1));
+    fs::AppendAudioBlock(wire, std::vector<uint8_t>(88201, 2));
+    fs::AppendScreenFrame(wire, ScreenRecord(6, {0, 0, 2, 2}), Pattern(48, 3));
+    ScriptedSource source(wire, {65536});
     ProtocolReader reader(source, ProtocolReader::Limits{48, fs::kMaxCameraPayload, fs::kAudioBlockBytes});
     FrameMessage m;
-    EXPECT_EQ(reader.Next(m), ProtocolReader::Status::Lost);
-    EXPECT_EQ(reader.LastLoss(), L::ScreenTooLarge);
+    g_largestAllocation = 0;
+    struct Seen {
+        ProtocolReader::Status status;
+        ServerMessage type;
+        uint32_t skipped;
+        uint32_t time;
+        bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> seen;
+    ProtocolReader::Status status;
+    while ((status = reader.Next(m)) != ProtocolReader::Status::Closed) {
+        ASSERT_NE(status, ProtocolReader::Status::Lost);
+        seen.push_back({status, m.type, m.skippedSize, m.record.time});
+        if (status == ProtocolReader::Status::Skipped) EXPECT_TRUE(m.payload.empty());
+    }
+    EXPECT_EQ(seen, (std::vector<Seen>{{S::Skipped, ServerMessage::ScreenFrame, 49, 5},
+                                       {S::Skipped, ServerMessage::CameraFrame, 6220801, 0},
+                                       {S::Skipped, ServerMessage::AudioBlock, 88201, 0},
+                                       {S::Message, ServerMessage::ScreenFrame, 0, 6}}));
+    EXPECT_LE(g_largestAllocation.load(), 256u * 1024u);
 }
 
 }  // namespace

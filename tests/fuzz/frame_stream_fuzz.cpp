@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as the capture server's frame stream. The first byte
 // chooses how the rest is split into receives; the reader must return whole
-// messages whose payloads match their announced sizes, then end cleanly.
+// messages whose payloads match their announced sizes, report larger ones as
+// skipped without a payload, then end cleanly.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -33,11 +34,16 @@ private:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     SplitSource source(data + 1, size - 1, 1 + data[0] % 64);
-    // Small bounds keep each run fast; the checks are the same as at full size.
-    common::ProtocolReader reader(source, common::ProtocolReader::Limits{1u << 20, 1u << 20, 88200});
+    // Small bounds keep each run fast and make the skipping of larger
+    // messages easy to reach; the checks are the same as at full size.
+    common::ProtocolReader reader(source, common::ProtocolReader::Limits{4096, 4096, 4096});
     common::FrameMessage message;
     for (;;) {
         const auto status = reader.Next(message);
+        if (status == common::ProtocolReader::Status::Skipped) {
+            if (!message.payload.empty() || message.skippedSize == 0) std::abort();
+            continue;
+        }
         if (status != common::ProtocolReader::Status::Message) break;
         switch (message.type) {
         case common::ServerMessage::ScreenFrame:

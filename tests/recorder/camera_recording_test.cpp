@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 #include "recorder/camera_recorder.h"
 #include "recorder/media_camera_graphs.h"
@@ -66,7 +67,7 @@ TEST_F(CameraRecording, CameraAndMicrophoneLeavesThePauseOut) {
     WaitFor(camera, [](const GraphProgress& p) { return p.pausedDeviceMs >= 1000; });
     cameras_.Run();
     WaitFor(camera, [](const GraphProgress& p) { return p.videoMs >= 3000 && p.audioMs >= 3000; });
-    cameras_.Stop();
+    cameras_.Stop(recorder::GraphOrder::LastFirst);
     cameras_.ReleaseWriters();
 
     const ProbedFile probed = Probe("Camera0.wmv");
@@ -93,7 +94,7 @@ TEST_F(CameraRecording, CameraOnlyWritesWmv2) {
     EXPECT_EQ(recorders[0].graph->VideoCaptureFormat(), platform::VideoCapability::Discrete(0, 640, 480));
     cameras_.Run();
     WaitFor(recorders[0], [](const GraphProgress& p) { return p.videoMs >= 1000; });
-    cameras_.Stop();
+    cameras_.Stop(recorder::GraphOrder::LastFirst);
 
     const ProbedFile probed = Probe("Camera0.wmv");
     ASSERT_EQ(probed.streams.size(), 1u);
@@ -102,13 +103,35 @@ TEST_F(CameraRecording, CameraOnlyWritesWmv2) {
     EXPECT_EQ(probed.streams[0].height, 480);
 }
 
+// A stop finishes the run's camera files: a start or pause that comes
+// after it (a command racing a lost connection) leaves the file as it was.
+TEST_F(CameraRecording, RunAfterStopLeavesTheFileAlone) {
+    recorder::CaptureSettings settings = Settings(true, false, "0,320,240,1");
+    const std::vector<CameraRecorder>& recorders = SetUpCameras(settings);
+    ASSERT_EQ(recorders.size(), 1u);
+    cameras_.Run();
+    WaitFor(recorders[0], [](const GraphProgress& p) { return p.videoFrames >= 5; });
+    cameras_.Stop(recorder::GraphOrder::ListOrder);
+    const auto read = [this] {
+        std::ifstream in(folder_ / "Camera0.wmv", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string finished = read();
+    ASSERT_FALSE(finished.empty());
+    cameras_.Run();
+    cameras_.Pause();
+    EXPECT_EQ(recorders[0].graph->State(), platform::GraphState::Stopped);
+    EXPECT_EQ(read(), finished);
+    EXPECT_EQ(Probe("Camera0.wmv").streams.size(), 1u);
+}
+
 TEST_F(CameraRecording, MicrophoneOnlyIsNamedAfterTheEntry) {
     recorder::CaptureSettings settings = Settings(false, true, "3");
     const std::vector<CameraRecorder>& recorders = SetUpCameras(settings);
     ASSERT_EQ(recorders.size(), 1u);
     cameras_.Run();
     WaitFor(recorders[0], [](const GraphProgress& p) { return p.audioMs >= 1000; });
-    cameras_.Stop();
+    cameras_.Stop(recorder::GraphOrder::LastFirst);
 
     const ProbedFile probed = Probe("Camera3.wmv");
     ASSERT_EQ(probed.streams.size(), 1u);
@@ -125,7 +148,7 @@ TEST_F(CameraRecording, TwoCamerasEachWithTheMicrophone) {
     for (const CameraRecorder& camera : recorders) {
         WaitFor(camera, [](const GraphProgress& p) { return p.videoMs >= 500 && p.audioMs >= 500; });
     }
-    cameras_.Stop();
+    cameras_.Stop(recorder::GraphOrder::LastFirst);
 
     const struct {
         const char* file;

@@ -196,7 +196,13 @@ INSTANTIATE_TEST_SUITE_P(
                     SaveCase{"Plain", "/srv/rec", "/srv/rec/Screen.kvd", "/srv/rec/Camera"},
                     SaveCase{"TrailingSlash", "/srv/rec/", "/srv/rec/Screen.kvd", "/srv/rec/Camera"},
                     SaveCase{"DottedFolder", "/srv/v1.2", "/srv/v1.2/Screen.kvd", "/srv/v1.2/Camera"},
-                    SaveCase{"WindowsSeparators", "d:\\rec", "d:/rec/Screen.kvd", "d:/rec/Camera"},
+                    SaveCase{"WindowsSeparators", "/srv\\rec\\", "/srv/rec/Screen.kvd", "/srv/rec/Camera"},
+                    // A drive letter is the home folder, never a folder "d:"
+                    // under the working folder.
+                    SaveCase{"DriveFolder", "d:\\rec", "/home/teacher/rec/Screen.kvd", "/home/teacher/rec/Camera"},
+                    SaveCase{"DriveRoot", "c:\\", "/home/teacher/Screen.kvd", "/home/teacher/Camera"},
+                    SaveCase{"DriveWithoutSeparator", "D:rec\\2024", "/home/teacher/rec/2024/Screen.kvd",
+                             "/home/teacher/rec/2024/Camera"},
                     SaveCase{"Utf8", "/srv/录像", "/srv/录像/Screen.kvd", "/srv/录像/Camera"},
                     SaveCase{"LongerThan255", kDeepFolder, kDeepFolder + "/Screen.kvd", kDeepFolder + "/Camera"}),
     [](const testing::TestParamInfo<SaveCase>& info) { return info.param.name; });

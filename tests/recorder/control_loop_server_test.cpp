@@ -1,5 +1,6 @@
 // The control loop in server mode against a scripted capture server: a
-// whole run with pause and resume, and a start that finds no server.
+// whole run with pause and resume, a server that cuts the recorder off while
+// a start comes in, and a start that finds no server.
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "common/recording_file.h"
 #include "common/server_message.h"
 #include "recorder/control_loop.h"
+#include "platform/base/manual_reset_event.h"
 #include "recorder/recorder_messages.h"
 #include "tests/recorder/scripted_server.h"
 #include "tests/support/child_process.h"
@@ -30,32 +33,50 @@ using testsupport::RefusingPort;
 using recorder_test::ScriptedPeer;
 using recorder_test::ScriptedServer;
 
-// The controller's messages in order; then a quit request.
+// The controller's messages in order, each taken once `before` allows (when
+// set); then a quit request.
 class ScriptedMessages : public MessageSource {
 public:
-    explicit ScriptedMessages(std::vector<uint32_t> messages) : messages_(std::move(messages)) {}
+    explicit ScriptedMessages(std::vector<uint32_t> messages, std::function<void()> before = nullptr)
+        : messages_(std::move(messages)), before_(std::move(before)) {}
     bool GetMessage(uint32_t& message) override {
         if (next_ >= messages_.size()) return false;
+        if (before_) before_();
         message = messages_[next_++];
         return true;
     }
 
 private:
     std::vector<uint32_t> messages_;
+    std::function<void()> before_;
     size_t next_ = 0;
 };
 
+// The camera graphs as calls. With HoldStops, a stop waits inside until the
+// writers are released (the end of the loop), so that the test can send a
+// command while another thread is stopping the graphs.
 class CountingCameras : public CameraGraphs {
 public:
     bool Setup(CaptureSettings&) override { return Log("setup"); }
     void Run() override { Log("run"); }
     void Pause() override { Log("pause"); }
-    void Stop() override { Log("stop"); }
-    void ReleaseWriters() override { Log("release"); }
+    void Stop(GraphOrder) override {
+        Log("stop");
+        if (!holdStops_) return;
+        stopEntered_.Set();
+        // The guard only keeps a broken loop from hanging the test.
+        EXPECT_TRUE(released_.Wait(5000)) << "a command waited for the stop";
+    }
+    void ReleaseWriters() override {
+        Log("release");
+        released_.Set();
+    }
     std::vector<std::string> Calls() {
         std::lock_guard lock(mutex_);
         return calls_;
     }
+    void HoldStops() { holdStops_ = true; }
+    bool WaitForStop() { return stopEntered_.Wait(20000); }
 
 private:
     bool Log(const char* call) {
@@ -65,6 +86,9 @@ private:
     }
     std::mutex mutex_;
     std::vector<std::string> calls_;
+    bool holdStops_ = false;
+    platform::ManualResetEvent stopEntered_;
+    platform::ManualResetEvent released_;
 };
 
 class PostedMessages : public TrayWindow {
@@ -95,8 +119,8 @@ protected:
         return CaptureSettings(dir_.path());
     }
 
-    int Run(CaptureSettings& settings, std::vector<uint32_t> messages) {
-        ScriptedMessages source(std::move(messages));
+    int Run(CaptureSettings& settings, std::vector<uint32_t> messages, std::function<void()> before = nullptr) {
+        ScriptedMessages source(std::move(messages), std::move(before));
         ControlLoop loop({settings, jpeg_, clock_, source, cameras_,
                           [](const CaptureSettings&) { return CaptureSource{}; },
                           [this] { return std::make_unique<PostedMessages>(posts_); }, [] { return false; }, &log_});
@@ -137,6 +161,33 @@ TEST_F(ServerModeLoopTest, RunPauseResumeStop) {
     ASSERT_EQ(file.records().size(), 3u);
     EXPECT_EQ(file.records()[1].time, 100u);
     EXPECT_TRUE(LogMessages((dir_ / "dramsel.log").string()).empty());
+}
+
+// The server ends the recorder's stream before its stop (it cut the
+// recorder off): the receive thread marks the server gone before it stops
+// the camera graphs, so a start that comes while they are being stopped
+// runs none of them again (which would begin their files anew), and the
+// loop ends at that message with the recording finalised.
+TEST_F(ServerModeLoopTest, StartDuringTheLossRunsNoGraph) {
+    ScriptedServer server([&](ScriptedPeer& peer) {
+        ASSERT_TRUE(peer.Handshake());
+        EXPECT_EQ(peer.ReadByte(), 0x05);
+        peer.Send(ScreenFrame(0, 1));
+        peer.ShutdownSend();
+        peer.WaitForClientEnd();
+    });
+    cameras_.HoldStops();
+    CaptureSettings settings = SettingsFor(server.Port());
+    EXPECT_EQ(Run(settings, {WM_REC_START, WM_REC_STOP}, [this] { ASSERT_TRUE(cameras_.WaitForStop()); }), 0);
+    server.Join();
+
+    EXPECT_EQ(cameras_.Calls(), (std::vector<std::string>{"setup", "run", "stop", "release"}));
+    EXPECT_TRUE(posts_.empty());
+    common::RecordingFile file(settings.screenRecordingPath, common::RecordingFile::SharedRead);
+    ASSERT_TRUE(file.Open());
+    EXPECT_EQ(file.records().size(), 1u);
+    EXPECT_EQ(LogMessages((dir_ / "dramsel.log").string()),
+              std::vector<std::string>{"the capture server ended the stream before the stop"});
 }
 
 TEST_F(ServerModeLoopTest, NoServerFailsTheStart) {

@@ -11,6 +11,8 @@
 #include "platform/ui/message_box.h"
 #include "recorder/control_loop.h"
 #include "recorder/recorder_messages.h"
+#include "tests/support/child_process.h"
+#include "tests/support/refusing_port.h"
 #include "tests/support/stepped_time.h"
 #include "tests/support/temp_dir.h"
 
@@ -22,6 +24,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -80,11 +83,14 @@ public:
         if (setup_ == SetupResult::Throws) throw platform::TextError("相机无法使用");
         return setup_ == SetupResult::Ok;
     }
-    void Run() override { Log("run"); }
+    void Run() override {
+        Log("run");
+        if (++runs_ == failingRun) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    }
     void Pause() override { Log("pause"); }
     // The run's end: the capture thread's sleeps no longer wait.
-    void Stop() override {
-        Log("stop");
+    void Stop(GraphOrder order) override {
+        Log(order == GraphOrder::ListOrder ? "stop in list order" : "stop");
         time_.FreeRun();
     }
     void ReleaseWriters() override { Log("release"); }
@@ -103,6 +109,10 @@ private:
     SetupResult setup_;
     std::mutex mutex_;
     std::vector<std::string> calls_;
+    int runs_ = 0;
+
+public:
+    int failingRun = 0;  // this Run (counted from 1) throws; 0: none
 };
 
 // Grabs of a fake screen: the scripted results in order, then changes. A
@@ -197,14 +207,16 @@ protected:
     ControlLoopTest() : settings_(temp_.path()) { settings_.screenRecordingPath = (temp_ / "Screen.kvd").string(); }
 
     // Runs the loop to its end; returns its exit code.
-    int RunLoop(std::vector<Step> steps, FakeCameras::SetupResult setup = FakeCameras::SetupResult::Ok) {
+    int RunLoop(std::vector<Step> steps, FakeCameras::SetupResult setup = FakeCameras::SetupResult::Ok,
+                int failingRun = 0) {
         cameras_.emplace(time_, setup);
+        cameras_->failingRun = failingRun;
         messages_.emplace(time_, tray_, clock_, std::move(steps));
         int exitCode;
         {
             ControlLoop loop({settings_, jpeg_, clock_, *messages_, *cameras_, makeSource_,
                               [this] { return std::make_unique<TrayHandle>(tray_); },
-                              [this] { return mismatch_; }});
+                              [this] { return mismatch_; }, &log_});
             exitCode = loop.Run();
         }
         return exitCode;
@@ -224,6 +236,7 @@ protected:
     }
 
     testsupport::TempDir temp_;
+    common::LogFile log_{temp_ / "dramsel.log"};
     SteppedTime time_{kTickAtStart};
     CaptureSettings settings_;
     common::IJL_JpegLib jpeg_{90, 24};
@@ -277,10 +290,26 @@ TEST_F(ControlLoopTest, GrabErrorEndsTheRunAndLaterStartsDoNothing) {
     // The failure stopped the clock, and neither the start nor the pause
     // after it changed anything.
     EXPECT_EQ(messages_->states, (std::vector{ClockState::Stopped, ClockState::Stopped, ClockState::Stopped}));
-    EXPECT_EQ(cameras_->Calls(), (std::vector<std::string>{"setup", "run", "stop", "stop", "release"}));
+    EXPECT_EQ(cameras_->Calls(),
+              (std::vector<std::string>{"setup", "run", "stop in list order", "stop", "release"}));
     // Finalised once, with the frames before the error; the start after the
     // failure did not create the recording again.
     EXPECT_EQ(Records(), (std::vector<RecordSeen>{{0, kSquare}, {200, kSquare}}));
+}
+
+// An exception that is not the set-up's text (here a thread that cannot be
+// made, in the middle of the run) is logged and ends the recorder with -1,
+// the recording finalised with the frames before it.
+TEST_F(ControlLoopTest, OtherExceptionEndsTheRunWithTheRecordingFinalised) {
+    const int exitCode = RunLoop({{2, false, WM_REC_START}}, FakeCameras::SetupResult::Ok, 2);
+    EXPECT_EQ(exitCode, ControlLoop::kExitFailed);
+    EXPECT_EQ(cameras_->Calls(), (std::vector<std::string>{"setup", "run", "run", "stop"}));
+    const auto records = Records();
+    ASSERT_GE(records.size(), 2u);
+    EXPECT_EQ(records.front(), (RecordSeen{0, kSquare}));
+    const auto lines = testsupport::LogMessages(temp_ / "dramsel.log");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("the recorder ends on an error: ", 0), 0u) << lines[0];
 }
 
 // Failures before the loop: what is posted or shown, and the exit code.
@@ -303,6 +332,9 @@ TEST_P(StartFailureTest, EndsWithMinusOne) {
     const StartFailure& c = GetParam();
     mismatch_ = c.versionsMismatch;
     settings_.DkFromSvr = c.serverMode;
+    const testsupport::RefusingPort noServer;
+    settings_.ServerName = "127.0.0.1";
+    settings_.Port = noServer.Port();
     if (c.savePathMissing) settings_.screenRecordingPath = (temp_ / "missing" / "Screen.kvd").string();
     if (c.source == StartFailure::NoSource) makeSource_ = [](const CaptureSettings&) { return CaptureSource{}; };
     if (c.source == StartFailure::SourceThrows) {

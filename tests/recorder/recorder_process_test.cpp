@@ -3,7 +3,10 @@
 
 #include "common/ijl_jpeg_lib.h"
 #include "common/recording_file.h"
+#include "common/server_message.h"
+#include "tests/recorder/scripted_server.h"
 #include "tests/recorder/tray_session.h"
+#include "tests/support/child_process.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +77,54 @@ const Script kScripts[] = {
 
 INSTANTIATE_TEST_SUITE_P(Recorder, RecorderProcessTest, ::testing::ValuesIn(kScripts),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A recording that reaches the file size limit (a full disk does the same)
+// ends through the failure path: the reason is logged, the controller gets
+// WM_REC_FAILED, and the recording keeps, finalised, the frames before.
+// Locally the first frame already fails; from a server the second does.
+TEST(RecorderProcessFailureTest, FileSizeLimitEndsTheRecordingWithATrace) {
+    for (const bool fromServer : {false, true}) {
+        SCOPED_TRACE(fromServer ? "from the server" : "local");
+        std::vector<uint8_t> frames;
+        for (uint32_t time : {0u, 100u}) {
+            common::tagINDEX record;
+            record.type = 1;
+            record.time = time;
+            record.rect = {0, 0, 16, 16};
+            common::frame_stream::AppendScreenFrame(frames, record, std::vector<uint8_t>(1000, 7));
+        }
+        std::optional<recorder_test::ScriptedServer> server;
+        if (fromServer) {
+            server.emplace([&](recorder_test::ScriptedPeer& peer) {
+                ASSERT_TRUE(peer.Handshake());
+                EXPECT_EQ(peer.ReadByte(), 0x05);
+                peer.Send(frames);
+                EXPECT_EQ(peer.ReadByte(), 0x03);
+                peer.ShutdownSend();
+                peer.WaitForClientEnd();
+            });
+        }
+        RecorderFolder folder(fromServer ? std::vector<std::string>{"DkFromSvr=-1", "ServerName=127.0.0.1",
+                                                                     "Port=" + server->Port()}
+                                         : std::vector<std::string>{});
+        const uint64_t limit = common::RecordingFile::kDataStart + (fromServer ? 1500 : 1);
+        TraySession session(folder, {"wait:failed", "stop"}, {}, limit);
+        bool succeeded = false;
+        const auto lines = session.Finish(&succeeded);
+        if (server) server->Join();
+        EXPECT_TRUE(succeeded) << Joined(lines);
+        EXPECT_TRUE(Contains(lines, "received WM_REC_FAILED")) << Joined(lines);
+        EXPECT_TRUE(Contains(lines, "exit 0")) << Joined(lines);
+        EXPECT_TRUE(Contains(testsupport::LogMessages(folder.Path() / "dramsel.log"),
+                             "the screen recording cannot take another frame: File too large"));
+        if (fromServer) {
+            common::RecordingFile file(folder.Recording().string(), common::RecordingFile::SharedRead);
+            ASSERT_TRUE(file.Open());
+            EXPECT_EQ(file.records().size(), 1u);
+            EXPECT_EQ(file.headerWord(), 4u + 32u);
+        }
+    }
+}
 
 TEST(RecorderProcessFailureTest, MissingWizardIsAVersionMismatch) {
     RecorderFolder folder;

@@ -95,11 +95,14 @@ protected:
     }
 
     ReceiveThread::Hooks Hooks() {
-        return {.stopCameraGraphs = [this] { ++graphsStopped_; },
-                .serverGone = [this] {
-                    ++serverGone_;
-                    gone_.Set();
-                },
+        return {.connectionLost =
+                    [this] {
+                        // Told before the recording is finalised.
+                        EXPECT_FALSE(recording_.Finalised());
+                        ++lost_;
+                        gone_.Set();
+                    },
+                .recordingFailed = [this] { ++recordingFailed_; },
                 .playAudio = [this](std::span<const uint8_t> block) { player_->PlayAudioBlock(block); }};
     }
 
@@ -140,8 +143,8 @@ protected:
     std::unique_ptr<recorder::AudioBlockPlayer> player_ = std::make_unique<recorder::AudioBlockPlayer>(
         &log_, platform::WaveOutput::Options{.device = "file:'" + audioPath_.string() + "',raw"});
     std::shared_ptr<ReadCounter> reads_ = std::make_shared<ReadCounter>();
-    std::atomic<int> graphsStopped_{0};
-    std::atomic<int> serverGone_{0};
+    std::atomic<int> lost_{0};
+    std::atomic<int> recordingFailed_{0};
     platform::ManualResetEvent gone_;
 };
 
@@ -262,8 +265,7 @@ TEST_F(ServerSessionTest, FullSessionRecordsExactlyWhatWasSent) {
     EXPECT_EQ(commands, (std::vector<int>{0x05, 0x04, 0x05, 0x03}));
     EXPECT_EQ(HeaderWord(), 4u + 32u * frames.size());
     ExpectRecorded(frames);
-    EXPECT_EQ(graphsStopped_.load(), 0);
-    EXPECT_EQ(serverGone_.load(), 0);
+    EXPECT_EQ(lost_.load(), 0);
     EXPECT_TRUE(LogMessages(logPath_).empty());
 }
 
@@ -293,13 +295,14 @@ TEST_F(ServerSessionTest, StopDoesNotWaitForeverForTheServer) {
 
 // ---- how the stream ends ---------------------------------------------------
 
-enum class Ending { CloseSide, EndOfStreamMessage, Reset, OversizedScreenFrame, OversizedAudioBlock };
+enum class Ending { CloseSide, EndOfStreamMessage, Reset, BeyondTheHardCap };
 
 struct EndingCase {
     const char* name;
     Ending ending;
+    bool afterStop;  // the server ends the stream in answer to the recorder's stop
     ReceiveThread::End end;
-    bool lost;  // the thread stopped the graphs, finalised and reported the server gone
+    std::vector<std::string> logged;
 };
 
 void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.name; }
@@ -308,6 +311,7 @@ class StreamEndTest : public ServerSessionTest, public ::testing::WithParamInter
 
 TEST_P(StreamEndTest, LeavesTheRecordingWithEveryFrameSent) {
     const EndingCase& c = GetParam();
+    const bool lost = c.end == ReceiveThread::End::ConnectionLost;
     const std::vector<Frame> frames = {MakeFrame(10, {0, 0, 640, 480}, 4000, 1),
                                        MakeFrame(120, {1, 2, 3, 4}, 16, 2)};
     ScriptedServer server([&](ScriptedPeer& peer) {
@@ -317,22 +321,20 @@ TEST_P(StreamEndTest, LeavesTheRecordingWithEveryFrameSent) {
         // Everything sent is read before the end comes (a reset would
         // otherwise throw unread bytes away).
         ASSERT_TRUE(reads_->WaitFor(peer.Sent()));
+        if (c.afterStop) {
+            EXPECT_EQ(peer.ReadByte(), 0x03);
+        }
         switch (c.ending) {
         case Ending::CloseSide: peer.ShutdownSend(); break;
         case Ending::EndOfStreamMessage: peer.Send(0x03); break;
         case Ending::Reset: peer.Reset(); return;
-        case Ending::OversizedScreenFrame: {
+        case Ending::BeyondTheHardCap: {
             common::tagINDEX record;
             record.type = 1;
-            record.size = kScreenBytes + 1;
+            record.size = common::frame_stream::kPayloadHardCap + 1;
             std::vector<uint8_t> header(33);
             header[0] = 0x02;
             common::index_record::Encode(record, header.data() + 1);
-            peer.Send(header);
-            break;
-        }
-        case Ending::OversizedAudioBlock: {
-            const uint8_t header[5] = {0x0A, 0x89, 0x58, 0x01, 0x00};  // 88,201 bytes
             peer.Send(header);
             break;
         }
@@ -341,33 +343,75 @@ TEST_P(StreamEndTest, LeavesTheRecordingWithEveryFrameSent) {
     });
     ServerSession session(OptionsFor(server), recording_, Hooks(), &log_);
     ASSERT_TRUE(session.Start());
-    if (c.lost) {
-        // The control loop ends at its next message without a stop.
+    // After a loss the stop finds the thread ending by itself.
+    if (!c.afterStop) {
         ASSERT_TRUE(gone_.Wait(kGuardMs));
-        session.Close();
-    } else {
-        session.Stop();
     }
-    EXPECT_EQ(session.HowEnded(), c.end);
-    EXPECT_EQ(graphsStopped_.load(), c.lost ? 1 : 0);
-    EXPECT_EQ(serverGone_.load(), c.lost ? 1 : 0);
-    EXPECT_EQ(recording_.Finalised(), c.lost);
-    recording_.Finalise();
+    session.Stop();
     session.Close();
+    EXPECT_EQ(session.HowEnded(), c.end);
+    EXPECT_EQ(lost_.load(), lost ? 1 : 0);
+    EXPECT_EQ(recording_.Finalised(), lost);  // a loss finalises; a stop leaves it to its caller
+    recording_.Finalise();
     server.Join();
     EXPECT_EQ(HeaderWord(), 4u + 32u * frames.size());
     ExpectRecorded(frames);
+    EXPECT_EQ(LogMessages(logPath_), c.logged);
 }
+
+constexpr const char* kEndedEarly = "the capture server ended the stream before the stop";
 
 INSTANTIATE_TEST_SUITE_P(
     Endings, StreamEndTest,
     ::testing::Values(
-        EndingCase{"ServerClosesItsSide", Ending::CloseSide, ReceiveThread::End::StreamClosed, false},
-        EndingCase{"EndOfStreamMessage", Ending::EndOfStreamMessage, ReceiveThread::End::EndOfStream, false},
-        EndingCase{"ConnectionReset", Ending::Reset, ReceiveThread::End::ConnectionLost, true},
-        EndingCase{"OversizedScreenFrame", Ending::OversizedScreenFrame, ReceiveThread::End::ConnectionLost, true},
-        EndingCase{"OversizedAudioBlock", Ending::OversizedAudioBlock, ReceiveThread::End::ConnectionLost, true}),
+        EndingCase{"ServerClosesItsSideAfterTheStop", Ending::CloseSide, true, ReceiveThread::End::StreamClosed, {}},
+        EndingCase{"EndOfStreamMessageAfterTheStop", Ending::EndOfStreamMessage, true,
+                   ReceiveThread::End::EndOfStream, {}},
+        // The server cut the recorder off (a client it found too slow, say):
+        // a loss, with a trace.
+        EndingCase{"ServerClosesItsSideBeforeTheStop", Ending::CloseSide, false, ReceiveThread::End::ConnectionLost,
+                   {kEndedEarly}},
+        EndingCase{"EndOfStreamMessageBeforeTheStop", Ending::EndOfStreamMessage, false,
+                   ReceiveThread::End::ConnectionLost, {kEndedEarly}},
+        // A reset socket is no longer connected when the recorder closes it.
+        EndingCase{"ConnectionReset", Ending::Reset, false, ReceiveThread::End::ConnectionLost,
+                   {"shutdown failed: 107"}},
+        EndingCase{"PayloadBeyondTheHardCap", Ending::BeyondTheHardCap, false, ReceiveThread::End::ConnectionLost,
+                   {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Messages larger than the recorder takes, but within what a stream can
+// carry, are read past; the session goes on, and each kind is logged once.
+TEST_F(ServerSessionTest, OversizedMessagesAreSkippedAndTheRecordingGoesOn) {
+    const std::vector<Frame> frames = {MakeFrame(10, {0, 0, 640, 480}, 4000, 1),
+                                       MakeFrame(20, {0, 0, 8, 8}, 100, 2)};
+    const Frame tooLarge = MakeFrame(15, {0, 0, 640, 480}, kScreenBytes + 1, 3);
+    ScriptedServer server([&](ScriptedPeer& peer) {
+        ASSERT_TRUE(peer.Handshake());
+        EXPECT_EQ(peer.ReadByte(), 0x05);
+        peer.Send(frames[0].wire);
+        peer.Send(tooLarge.wire);
+        peer.Send(AudioBlock(Pattern(88201, 4)));
+        peer.Send(tooLarge.wire);
+        peer.Send(frames[1].wire);
+        EXPECT_EQ(peer.ReadByte(), 0x03);
+        peer.ShutdownSend();
+        peer.WaitForClientEnd();
+    });
+    ServerSession session(OptionsFor(server), recording_, Hooks(), &log_);
+    ASSERT_TRUE(session.Start());
+    ASSERT_TRUE(reads_->WaitFor(frames[0].wire.size() + 2 * tooLarge.wire.size() + 5 + 88201 + frames[1].wire.size()));
+    session.Stop();
+    EXPECT_EQ(session.HowEnded(), ReceiveThread::End::StreamClosed);
+    EXPECT_EQ(lost_.load(), 0);
+    EXPECT_TRUE(recording_.Finalise());
+    session.Close();
+    server.Join();
+    ExpectRecorded(frames);
+    EXPECT_EQ(LogMessages(logPath_),
+              (std::vector<std::string>{"skipped a screen frame of 921601 bytes, more than the 921600 it may have",
+                                        "skipped an audio block of 88201 bytes, more than the 88200 it may have"}));
+}
 
 // ---- audio -----------------------------------------------------------------
 

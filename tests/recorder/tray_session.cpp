@@ -4,11 +4,12 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -30,7 +31,7 @@ RecorderFolder::RecorderFolder(const std::vector<std::string>& extraSettings) {
 }
 
 TraySession::TraySession(const RecorderFolder& folder, const std::vector<std::string>& steps,
-                         const testsupport::EnvironmentChanges& environment) {
+                         const testsupport::EnvironmentChanges& environment, std::optional<uint64_t> fileSizeLimit) {
     testsupport::EnvironmentChanges changes = {{"KVD_IPC_DIR", folder.IpcFolder().string()}};
     changes.insert(changes.end(), environment.begin(), environment.end());
     testsupport::StringList envp(testsupport::ChildEnvironment(changes));
@@ -42,13 +43,17 @@ TraySession::TraySession(const RecorderFolder& folder, const std::vector<std::st
     int out[2];
     int in[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
-    const int error = posix_spawn(&pid_, argv.data()[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
+    // fork and exec rather than posix_spawn, which cannot set a limit; the
+    // child calls only what is safe between the two.
+    const rlimit limit{fileSizeLimit.value_or(RLIM_INFINITY), fileSizeLimit.value_or(RLIM_INFINITY)};
+    pid_ = fork();
+    if (pid_ == 0) {
+        if (dup2(in[0], 0) < 0 || dup2(out[1], 1) < 0 || dup2(out[1], 2) < 0) _exit(127);
+        if (fileSizeLimit && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+        execve(argv.data()[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    const int error = pid_ < 0 ? errno : 0;
     close(out[1]);
     close(in[0]);
     if (error != 0) {

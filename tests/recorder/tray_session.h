@@ -9,6 +9,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -38,8 +39,11 @@ class TraySession {
 public:
     // Environment: this process's, with KVD_IPC_DIR set to the folder's ipc
     // folder and each of `environment` set (a value of none removes it).
+    // `fileSizeLimit` (bytes) bounds every file that morvell and the
+    // recorder write (RLIMIT_FSIZE).
     TraySession(const RecorderFolder& folder, const std::vector<std::string>& steps,
-                const testsupport::EnvironmentChanges& environment = {});
+                const testsupport::EnvironmentChanges& environment = {},
+                std::optional<uint64_t> fileSizeLimit = std::nullopt);
     ~TraySession();
     TraySession(const TraySession&) = delete;
     TraySession& operator=(const TraySession&) = delete;
