@@ -24,7 +24,8 @@ endfunction()
 # kvd_add_test(name SOURCES ... LIBS ... [LABELS ...] [ENVIRONMENT ...] [TIMEOUT s])
 # One GoogleTest binary; each test case becomes a CTest test (time limit 300 s
 # unless TIMEOUT says). Tests without the x11 label run with the headless ui
-# back end.
+# back end. KVD_TEST_OUTPUT names build/test-output, where tests keep what a
+# person may want to look at afterwards (screenshots).
 function(kvd_add_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   if(KVD_FUZZ)

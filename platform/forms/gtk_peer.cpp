@@ -118,10 +118,7 @@ GtkPeer::GtkPeer(GtkFormsBackend& backend, PeerKind kind, GtkPeer* parent, FormP
             gtk_overlay_add_overlay(GTK_OVERLAY(outer_), text_);
             gtk_widget_show(bar_);
             gtk_widget_show(text_);
-            {
-                std::string unused;
-                SetCss(bar_, css_, unused, kBarCss);
-            }
+            SetCss(bar_, css_, cssText_, kBarCss);
             break;
         case PeerKind::Browser:
             outer_ = Keep(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
