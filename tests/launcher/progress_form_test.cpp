@@ -106,10 +106,12 @@ TEST_F(ProgressFormTest, ActiveControlKeysComeRightAfterTheFont) {
 TEST_F(ProgressFormTest, TextsComeFromTheLanguageFile) {
     const fs::path path = temp_ / "en.lng";
     testsupport::WriteFileBytes(path, testsupport::Utf16LeFile("[TProgressForm]\r\nlblPart.Caption=File\r\n"
-                                                              "pbTotal.Hint=All files\r\n"));
+                                                              "pbTotal.Hint=All files\r\n"
+                                                              "lblTotal.LinkTextParams=参数\r\n"));
     Translator().SetFileName(path.string());
     TProgressForm::ShowProgress("total", 0, 1, "part", 0, 1);
     EXPECT_EQ(TProgressForm::Instance()->pbTotal->Hint(), "All files");
+    EXPECT_EQ(TProgressForm::Instance()->lblTotal->linkTextParams, "参数");  // an 8-bit text, UTF-8 here
     EXPECT_EQ(TProgressForm::Instance()->lblPart->Caption(), "part");  // ShowProgress sets it after
 }
 
