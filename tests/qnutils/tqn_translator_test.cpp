@@ -277,7 +277,9 @@ TEST_F(TranslatorTest, AFileThatCannotBeReadIsNeitherUsedNorWritten) {
         form.reset();
         Translator().UpdateFile();
         EXPECT_TRUE(debug.Contains("will not be written")) << path;
-        if (fs::is_regular_file(path)) EXPECT_EQ(fs::file_size(path), size);
+        if (fs::is_regular_file(path)) {
+            EXPECT_EQ(fs::file_size(path), size);
+        }
     }
     EXPECT_TRUE(fs::is_fifo(fifo));
 }
