@@ -29,7 +29,8 @@ endfunction()
 # kvd_add_test(name SOURCES ... LIBS ... [LABELS ...] [ENVIRONMENT ...] [TIMEOUT s])
 # One GoogleTest binary; each test case becomes a CTest test (time limit 300 s
 # unless TIMEOUT says). Tests without the x11 label run with the headless ui
-# back end.
+# back end. KVD_TEST_OUTPUT names build/test-output, where tests keep what a
+# person may want to look at afterwards (screenshots).
 function(kvd_add_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   if(KVD_FUZZ)
@@ -38,9 +39,10 @@ function(kvd_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} kvd_test_support GTest::gmock GTest::gtest_main)
   # KVD_TEST_CACHE: where the binary keeps fixtures it makes once for all of
-  # its test processes (tests/support/media_fixture.h).
+  # its test processes (tests/support/media_fixture.h); KVD_TEST_OUTPUT:
+  # where tests leave pictures and files worth keeping (screenshots).
   set(env ${T_ENVIRONMENT} "KVD_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data" "KVD_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
-      "KVD_TEST_CACHE=${CMAKE_CURRENT_BINARY_DIR}/${name}-cache")
+      "KVD_TEST_CACHE=${CMAKE_CURRENT_BINARY_DIR}/${name}-cache" "KVD_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output")
   if(NOT "x11" IN_LIST T_LABELS)
     list(APPEND env "KVD_UI=headless")
   endif()

@@ -13,4 +13,7 @@ struct EnumInfo {
     std::vector<std::string> names;
 };
 
+// The element names of Boolean properties (False = 0, True = 1).
+inline const EnumInfo kBooleanNames{"Boolean", {"False", "True"}};
+
 }  // namespace platform::forms

@@ -1,15 +1,14 @@
 #include "platform/ini/ini_writer.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <mutex>
 #include <vector>
 
 #include "platform/base/file_descriptor.h"
+#include "platform/base/replace_file.h"
 #include "platform/ini/ini_lines.h"
 
 namespace platform {
@@ -36,12 +35,9 @@ std::string_view LineEndingOf(std::string_view text, const std::vector<ini::IniL
 
 enum class ReadResult { Read, Missing, Failed };
 
-ReadResult ReadWhole(const std::filesystem::path& path, std::string& text, mode_t& mode) {
+ReadResult ReadWhole(const std::filesystem::path& path, std::string& text) {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.Valid()) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-    struct stat info {};
-    if (::fstat(fd.Get(), &info) != 0) return ReadResult::Failed;
-    mode = info.st_mode & 07777;
     char buffer[16384];
     for (;;) {
         const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
@@ -52,19 +48,6 @@ ReadResult ReadWhole(const std::filesystem::path& path, std::string& text, mode_
         if (n == 0) return ReadResult::Read;
         text.append(buffer, static_cast<size_t>(n));
     }
-}
-
-// Creates a new file beside `path` that no other writer can have opened.
-int CreateTemporary(const std::filesystem::path& path, std::filesystem::path& temporary) {
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = path;
-        temporary += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
-        // 0666 less the umask, like a file the writer would create directly.
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
 }
 
 std::mutex& WriterMutex() {
@@ -118,30 +101,11 @@ std::optional<std::string> SetProfileString(std::string_view text, std::string_v
 bool WriteProfileString(const std::filesystem::path& path, std::string_view section, std::string_view key,
                         std::string_view value) {
     std::lock_guard lock(WriterMutex());
-    std::filesystem::path target = path;
-    std::error_code error;
-    if (std::filesystem::is_symlink(path, error)) {
-        target = std::filesystem::weakly_canonical(path, error);
-        if (error) return false;
-    }
-
     std::string text;
-    mode_t mode = 0;
-    const ReadResult read = ReadWhole(target, text, mode);
-    if (read == ReadResult::Failed) return false;
+    if (ReadWhole(path, text) == ReadResult::Failed) return false;
     const auto updated = SetProfileString(text, section, key, value);
     if (!updated) return false;
-
-    std::filesystem::path temporary;
-    FileDescriptor fd(CreateTemporary(target, temporary));
-    if (!fd.Valid()) return false;
-    bool ok = WriteAll(fd.Get(), *updated);
-    if (ok && read == ReadResult::Read) ok = ::fchmod(fd.Get(), mode) == 0;
-    ok = ok && ::fsync(fd.Get()) == 0;
-    ok = fd.Close() && ok;
-    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) ::unlink(temporary.c_str());
-    return ok;
+    return ReplaceFileContents(path, *updated);
 }
 
 }  // namespace platform

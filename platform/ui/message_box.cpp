@@ -6,45 +6,12 @@
 #include "platform/ui/window_manager.h"
 
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 #include <vector>
 
 namespace platform::ui {
 namespace {
-
-std::mutex& InterceptorsMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::vector<MessageBoxInterceptor*>& Interceptors() {
-    static std::vector<MessageBoxInterceptor*> interceptors;
-    return interceptors;
-}
-
-struct ButtonSpec {
-    int id;
-    const char* label;
-};
-
-std::vector<ButtonSpec> ButtonsFor(std::uint32_t flags) {
-    switch (flags & 0x0F) {
-    case MB_OKCANCEL: return {{IDOK, "确定"}, {IDCANCEL, "取消"}};
-    case MB_YESNOCANCEL: return {{IDYES, "是"}, {IDNO, "否"}, {IDCANCEL, "取消"}};
-    case MB_YESNO: return {{IDYES, "是"}, {IDNO, "否"}};
-    default: return {{IDOK, "确定"}};
-    }
-}
-
-// What Esc (or closing the box) answers: Cancel when there is one, the
-// only button of an OK box, and No for a Yes/No box.
-int EscapeButton(std::uint32_t flags) {
-    const std::vector<ButtonSpec> buttons = ButtonsFor(flags);
-    for (const ButtonSpec& b : buttons) {
-        if (b.id == IDCANCEL) return IDCANCEL;
-    }
-    return buttons.back().id;
-}
 
 std::vector<std::string> Lines(std::string_view text) {
     std::vector<std::string> lines;
@@ -74,7 +41,7 @@ int ShowOnDisplay(Window owner, std::string_view text, std::string_view caption,
         return name;
     }();
     const std::vector<std::string> lines = Lines(text);
-    const std::vector<ButtonSpec> buttons = ButtonsFor(flags);
+    const std::vector<MessageBoxButton> buttons = MessageBoxButtons(flags);
     int textWidth = 0;
     int lineHeight = DeviceContext::MeasureText("M").height;
     for (const std::string& line : lines) textWidth = std::max(textWidth, DeviceContext::MeasureText(line).width);
@@ -125,10 +92,10 @@ int ShowOnDisplay(Window owner, std::string_view text, std::string_view caption,
             return 0;
         case WM_KEYDOWN:
             if (wParam == VK_RETURN || wParam == VK_SPACE) answer = defaultButton;
-            if (wParam == VK_ESCAPE) answer = EscapeButton(flags);
+            if (wParam == VK_ESCAPE) answer = EscapeMessageBoxButton(flags);
             return 0;
         case WM_CLOSE:
-            answer = EscapeButton(flags);
+            answer = EscapeMessageBoxButton(flags);
             return 0;
         default:
             return DefWindowProc(w, message, wParam, lParam);
@@ -143,7 +110,7 @@ int ShowOnDisplay(Window owner, std::string_view text, std::string_view caption,
         if (!GetMessage(message)) {
             // Leave the quit request for the caller's own loop.
             PostQuitMessage(static_cast<int>(message.wParam));
-            answer = EscapeButton(flags);
+            answer = EscapeMessageBoxButton(flags);
             break;
         }
         DispatchMessage(message);
@@ -154,50 +121,14 @@ int ShowOnDisplay(Window owner, std::string_view text, std::string_view caption,
 
 }  // namespace
 
-int DefaultMessageBoxButton(std::uint32_t flags) {
-    const std::vector<ButtonSpec> buttons = ButtonsFor(flags);
-    const std::size_t index = (flags >> 8) & 0x0F;
-    return buttons[index < buttons.size() ? index : 0].id;
-}
-
 int MessageBox(Window owner, std::string_view text, std::string_view caption, std::uint32_t flags) {
-    const MessageBoxCall call{owner, std::string(text), std::string(caption), flags};
-    {
-        std::unique_lock lock(InterceptorsMutex());
-        if (!Interceptors().empty()) {
-            MessageBoxInterceptor* interceptor = Interceptors().back();
-            lock.unlock();
-            return interceptor->Take(call);
-        }
-    }
+    const MessageBoxCall call{static_cast<std::uintptr_t>(owner), std::string(text), std::string(caption), flags};
+    if (const std::optional<int> answer = InterceptMessageBox(call)) return *answer;
     if (ActiveBackend() == Backend::Headless) {
         std::fprintf(stderr, "%s: %s\n", call.caption.c_str(), call.text.c_str());
         return DefaultMessageBoxButton(flags);
     }
     return ShowOnDisplay(owner, text, caption, flags);
-}
-
-MessageBoxInterceptor::MessageBoxInterceptor(Answer answer) : answer_(std::move(answer)) {
-    std::lock_guard lock(InterceptorsMutex());
-    Interceptors().push_back(this);
-}
-
-MessageBoxInterceptor::~MessageBoxInterceptor() {
-    std::lock_guard lock(InterceptorsMutex());
-    std::erase(Interceptors(), this);
-}
-
-std::vector<MessageBoxCall> MessageBoxInterceptor::Calls() const {
-    std::lock_guard lock(mutex_);
-    return calls_;
-}
-
-int MessageBoxInterceptor::Take(const MessageBoxCall& call) {
-    {
-        std::lock_guard lock(mutex_);
-        calls_.push_back(call);
-    }
-    return answer_ ? answer_(call) : DefaultMessageBoxButton(call.flags);
 }
 
 }  // namespace platform::ui

@@ -4,16 +4,15 @@
 // dispatching its messages until a button is pressed (Enter presses the
 // default button, Esc the cancel or only button). Headless, the box prints
 // "caption: text" to stderr and returns the default button at once. While a
-// MessageBoxInterceptor lives, boxes go to it instead, on every back end.
+// MessageBoxInterceptor (platform/base) lives, boxes go to it instead, on
+// every back end.
 
+#include "platform/base/message_box_buttons.h"
+#include "platform/base/message_box_interceptor.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/window.h"
 
-#include <functional>
-#include <mutex>
-#include <string>
 #include <string_view>
-#include <vector>
 
 namespace platform::ui {
 
@@ -22,36 +21,10 @@ namespace platform::ui {
 // or IDNO.
 int MessageBox(Window owner, std::string_view text, std::string_view caption, std::uint32_t flags = MB_OK);
 
-// The button a box with these flags answers when Enter is pressed.
-int DefaultMessageBoxButton(std::uint32_t flags);
-
-struct MessageBoxCall {
-    Window owner = Window::None;
-    std::string text;
-    std::string caption;
-    std::uint32_t flags = 0;
-};
-
-// Takes every message box while it lives (the newest interceptor wins),
-// records it and answers with `answer`, or with the default button.
-class MessageBoxInterceptor {
-public:
-    using Answer = std::function<int(const MessageBoxCall&)>;
-
-    explicit MessageBoxInterceptor(Answer answer = {});
-    ~MessageBoxInterceptor();
-    MessageBoxInterceptor(const MessageBoxInterceptor&) = delete;
-    MessageBoxInterceptor& operator=(const MessageBoxInterceptor&) = delete;
-
-    std::vector<MessageBoxCall> Calls() const;
-
-    // Used by MessageBox.
-    int Take(const MessageBoxCall& call);
-
-private:
-    Answer answer_;
-    mutable std::mutex mutex_;
-    std::vector<MessageBoxCall> calls_;
-};
+// The shared interception and default-button rules, under the names this
+// stand-in has always used.
+using platform::DefaultMessageBoxButton;
+using platform::MessageBoxCall;
+using platform::MessageBoxInterceptor;
 
 }  // namespace platform::ui

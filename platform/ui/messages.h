@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/base/message_box_flags.h"
+
 namespace platform::ui {
 
 using WParam = std::uintptr_t;
@@ -80,22 +82,23 @@ inline constexpr std::uint32_t SWP_FRAMECHANGED = 0x0020;  // accepted; nothing 
 inline constexpr std::uint32_t SWP_SHOWWINDOW = 0x0040;
 inline constexpr std::uint32_t SWP_HIDEWINDOW = 0x0080;
 
-// Message-box flags and results.
-inline constexpr std::uint32_t MB_OK = 0x0000;
-inline constexpr std::uint32_t MB_OKCANCEL = 0x0001;
-inline constexpr std::uint32_t MB_YESNOCANCEL = 0x0003;
-inline constexpr std::uint32_t MB_YESNO = 0x0004;
-inline constexpr std::uint32_t MB_ICONERROR = 0x0010;
-inline constexpr std::uint32_t MB_ICONQUESTION = 0x0020;
-inline constexpr std::uint32_t MB_ICONWARNING = 0x0030;
-inline constexpr std::uint32_t MB_ICONINFORMATION = 0x0040;
-inline constexpr std::uint32_t MB_DEFBUTTON2 = 0x0100;
-inline constexpr std::uint32_t MB_DEFBUTTON3 = 0x0200;
-inline constexpr std::uint32_t MB_DEFBUTTON4 = 0x0300;
-inline constexpr int IDOK = 1;
-inline constexpr int IDCANCEL = 2;
-inline constexpr int IDYES = 6;
-inline constexpr int IDNO = 7;
+// Message-box flags and results: the base stand-in's, shared with the forms
+// stand-in.
+using platform::MB_OK;
+using platform::MB_OKCANCEL;
+using platform::MB_YESNOCANCEL;
+using platform::MB_YESNO;
+using platform::MB_ICONERROR;
+using platform::MB_ICONQUESTION;
+using platform::MB_ICONWARNING;
+using platform::MB_ICONINFORMATION;
+using platform::MB_DEFBUTTON2;
+using platform::MB_DEFBUTTON3;
+using platform::MB_DEFBUTTON4;
+using platform::IDOK;
+using platform::IDCANCEL;
+using platform::IDYES;
+using platform::IDNO;
 
 // Error numbers of class registration.
 inline constexpr std::uint32_t ERROR_CLASS_ALREADY_EXISTS = 1410;

@@ -1,0 +1,234 @@
+// The progress window and a question box on GTK, on an Xvfb of this test's
+// own without a window manager. GTK starts once per process, so these
+// tests have a binary of their own, and one server and one GTK serve every
+// test the process runs (CTest runs each in a process of its own).
+// gtest and the test support first: Xlib defines macros (None, Bool) that
+// their headers would trip on.
+#include <gtest/gtest.h>
+
+#include "tests/support/private_x_server.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "launcher/tprogress_form.h"
+#include "platform/base/message_box_flags.h"
+#include "platform/forms/gtk_forms_backend.h"
+#include "platform/forms/tapplication.h"
+#include "platform/forms/tform.h"
+#include "platform/forms/ttimer.h"
+#include "qnutils/qn_lang_utils.h"
+#include "qnutils/tqn_application.h"
+#include "qnutils/tqn_vclfn.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace platform::forms;
+
+constexpr int kScreenWidth = 1024;
+constexpr int kScreenHeight = 768;
+
+class GtkSession {
+public:
+    static GtkSession& Get() {
+        static GtkSession session;
+        return session;
+    }
+    bool Started() const { return started_; }
+    const std::string& DisplayName() const { return server_.DisplayName(); }
+
+private:
+    GtkSession() : server_(kScreenWidth, kScreenHeight) {
+        setenv("DISPLAY", server_.DisplayName().c_str(), 1);
+        unsetenv("KVD_UI");
+        started_ = StartFormsBackend();
+    }
+    testsupport::PrivateXServer server_;
+    bool started_ = false;
+};
+
+// The whole screen as the X server holds it, kept as a PNG with the test
+// output.
+class Screenshot {
+public:
+    explicit Screenshot(const std::string& name) {
+        pixbuf_ = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), 0, 0, kScreenWidth, kScreenHeight);
+        const char* output = std::getenv("KVD_TEST_OUTPUT");
+        const fs::path folder = fs::path(output != nullptr ? output : ".") / "launcher_x11";
+        fs::create_directories(folder);
+        path_ = folder / (name + ".png");
+        if (pixbuf_ != nullptr) gdk_pixbuf_save(pixbuf_, path_.c_str(), "png", nullptr, nullptr);
+    }
+    ~Screenshot() {
+        if (pixbuf_ != nullptr) g_object_unref(pixbuf_);
+    }
+    bool Valid() const { return pixbuf_ != nullptr; }
+    const fs::path& Path() const { return path_; }
+
+    Rgb At(int x, int y) const {
+        const guchar* p = gdk_pixbuf_get_pixels(pixbuf_) + y * gdk_pixbuf_get_rowstride(pixbuf_) +
+                          x * gdk_pixbuf_get_n_channels(pixbuf_);
+        return Rgb{p[0], p[1], p[2]};
+    }
+    // The smallest rectangle holding every pixel that is not black (the
+    // empty root window is).
+    TRect Drawn() const {
+        TRect r{kScreenWidth, kScreenHeight, 0, 0};
+        for (int y = 0; y < kScreenHeight; ++y) {
+            for (int x = 0; x < kScreenWidth; ++x) {
+                if (At(x, y) == Rgb{}) continue;
+                r = TRect{std::min(r.Left, x), std::min(r.Top, y), std::max(r.Right, x + 1), std::max(r.Bottom, y + 1)};
+            }
+        }
+        return r;
+    }
+    // The share of pixels in row y from x over width that are near `color`.
+    double Share(int x, int y, int width, Rgb color) const {
+        int near = 0;
+        for (int i = 0; i < width; ++i) {
+            const Rgb c = At(x + i, y);
+            if (std::abs(c.red - color.red) + std::abs(c.green - color.green) + std::abs(c.blue - color.blue) < 60) {
+                ++near;
+            }
+        }
+        return static_cast<double>(near) / width;
+    }
+    int DarkPixels(const TRect& r) const {
+        int dark = 0;
+        for (int y = r.Top; y < r.Bottom; ++y) {
+            for (int x = r.Left; x < r.Right; ++x) {
+                const Rgb c = At(x, y);
+                if (c.red + c.green + c.blue < 300) ++dark;
+            }
+        }
+        return dark;
+    }
+
+private:
+    GdkPixbuf* pixbuf_ = nullptr;
+    fs::path path_;
+};
+
+class LauncherX11 : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(GtkSession::Get().Started()) << "GTK did not start on the private server"; }
+};
+
+TEST_F(LauncherX11, ProgressWindowShowsBothBarsCentredWithTheirCaptions) {
+    launcher::TProgressForm::ShowProgress("正在解压缩......", 50, 100, "正在处理文件: index.htm", 25, 100);
+    const Screenshot shot("progress_form");
+    ASSERT_TRUE(shot.Valid());
+    const TRect window = shot.Drawn();
+    EXPECT_EQ(window, TRect::FromSize((kScreenWidth - 500) / 2, (kScreenHeight - 105) / 2, 500, 105))
+        << shot.Path();
+    const Rgb fill{51, 153, 255};
+    EXPECT_NEAR(shot.Share(window.Left + 16, window.Top + 28 + 2, 465, fill), 0.50, 0.03) << shot.Path();
+    EXPECT_NEAR(shot.Share(window.Left + 16, window.Top + 76 + 2, 465, fill), 0.25, 0.03) << shot.Path();
+    EXPECT_GT(shot.DarkPixels(TRect::FromSize(window.Left + 16, window.Top + 12, 465, 13)), 40) << "lblTotal";
+    EXPECT_GT(shot.DarkPixels(TRect::FromSize(window.Left + 16, window.Top + 60, 465, 13)), 40) << "lblPart";
+    EXPECT_EQ(shot.At(window.Left + 4, window.Top + 4), (Rgb{240, 240, 240})) << "the panel's face";
+    launcher::TProgressForm::HideProgress();
+    launcher::FinalizeProgressForm();
+}
+
+// A window's title as the desktop reads it (_NET_WM_NAME, UTF-8).
+std::string WindowTitle(Display* display, Window window) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    if (XGetWindowProperty(display, window, name, 0, 1024, False, utf8, &type, &format, &count, &after, &data) !=
+            Success ||
+        data == nullptr) {
+        return std::string();
+    }
+    std::string title(reinterpret_cast<const char*>(data), count);
+    XFree(data);
+    return title;
+}
+
+// The X window that holds the keyboard, or its nearest ancestor, titled
+// `title`; 0 when the focus is elsewhere.
+Window FocusedWindowTitled(Display* display, const std::string& title) {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    while (focus != 0 && focus != PointerRoot && focus != DefaultRootWindow(display)) {
+        if (WindowTitle(display, focus) == title) return focus;
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display, focus, &root, &parent, &children, &count) == 0) break;
+        if (children != nullptr) XFree(children);
+        focus = parent;
+    }
+    return 0;
+}
+
+TEST_F(LauncherX11, QuestionBoxTakesTheKeyboardAndEnterGivesItsDefaultButton) {
+    qnutils::InitializeQNLangUtils();
+    auto owner = Create<TForm>(nullptr);
+    owner->SetCaption("owner");
+    owner->SetBounds(100, 100, 400, 300);
+    owner->Show();
+    Application().ProcessMessages();
+
+    Display* display = XOpenDisplay(GtkSession::Get().DisplayName().c_str());
+    ASSERT_NE(display, nullptr);
+    // The pointer away from every window: with no window manager, keys
+    // would follow it unless the box takes the keyboard.
+    XTestFakeMotionEvent(display, -1, kScreenWidth - 1, kScreenHeight - 1, 0);
+    XFlush(display);
+
+    // Polls on the loop the box runs until the box holds the keyboard,
+    // then presses Enter; gives the box up after five seconds.
+    int polls = 0;
+    int boxCentreX = 0;
+    int boxCentreY = 0;
+    auto& poller = CreateOwned<TTimer>(*owner);
+    poller.SetInterval(20);
+    poller.SetOnTimer([&](Persistent&) {
+        const Window box = FocusedWindowTitled(display, "确认");
+        if (box != 0) {
+            poller.SetEnabled(false);
+            XWindowAttributes attributes{};
+            XGetWindowAttributes(display, box, &attributes);
+            Window child = 0;
+            XTranslateCoordinates(display, box, DefaultRootWindow(display), attributes.width / 2,
+                                  attributes.height / 2, &boxCentreX, &boxCentreY, &child);
+            Screenshot("question_box");
+            const KeyCode enter = XKeysymToKeycode(display, XK_Return);
+            XTestFakeKeyEvent(display, enter, True, 0);
+            XTestFakeKeyEvent(display, enter, False, 0);
+            XFlush(display);
+        } else if (++polls == 250) {
+            poller.SetEnabled(false);
+            for (GList* l = gtk_window_list_toplevels(); l != nullptr; l = l->next) {
+                if (GTK_IS_DIALOG(l->data)) gtk_dialog_response(GTK_DIALOG(l->data), 99);
+            }
+        }
+    });
+
+    const int answer = qnutils::TQNVclfn::ConfirmEx("确认退出？", false, 2);
+    EXPECT_EQ(answer, platform::IDNO) << "99: the box never took the keyboard";
+    EXPECT_NEAR(boxCentreX, 300, 2) << "centred on its owner";
+    EXPECT_NEAR(boxCentreY, 250, 2) << "centred on its owner";
+    XCloseDisplay(display);
+    owner.reset();
+    qnutils::FinalizeQNVclUtils();
+    qnutils::FinalizeQNLangUtils();
+}
+
+}  // namespace
