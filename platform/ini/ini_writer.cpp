@@ -4,12 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <mutex>
 #include <vector>
 
 #include "platform/base/file_descriptor.h"
+#include "platform/base/temporary_file.h"
 #include "platform/ini/ini_lines.h"
 
 namespace platform {
@@ -52,19 +52,6 @@ ReadResult ReadWhole(const std::filesystem::path& path, std::string& text, mode_
         if (n == 0) return ReadResult::Read;
         text.append(buffer, static_cast<size_t>(n));
     }
-}
-
-// Creates a new file beside `path` that no other writer can have opened.
-int CreateTemporary(const std::filesystem::path& path, std::filesystem::path& temporary) {
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = path;
-        temporary += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
-        // 0666 less the umask, like a file the writer would create directly.
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
 }
 
 std::mutex& WriterMutex() {
@@ -133,7 +120,7 @@ bool WriteProfileString(const std::filesystem::path& path, std::string_view sect
     if (!updated) return false;
 
     std::filesystem::path temporary;
-    FileDescriptor fd(CreateTemporary(target, temporary));
+    FileDescriptor fd = CreateTemporaryBeside(target, temporary);
     if (!fd.Valid()) return false;
     bool ok = WriteAll(fd.Get(), *updated);
     if (ok && read == ReadResult::Read) ok = ::fchmod(fd.Get(), mode) == 0;

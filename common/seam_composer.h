@@ -1,0 +1,61 @@
+#pragma once
+// SeamComposer: the picture a recording shows at one of its records, rebuilt
+// from an earlier full frame and encoded as one new full frame. The cut
+// stores one wherever the kept timeline joins, so that the partial
+// rectangles after the join paste onto the right picture.
+//
+// The picture is composed on a FrameCanvas over the recorded area and
+// encoded at quality 40 with rows padded to four bytes (the canvas's own
+// layout). Used by one thread.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "common/frame_canvas.h"
+#include "common/jpeg_lib.h"
+#include "common/payload_buffer.h"
+#include "common/recording_file.h"
+#include "common/tag_index.h"
+
+namespace common {
+
+class SeamComposer {
+public:
+    static constexpr int kQuality = 40;
+    // Written to the debug output for each record left out of a picture.
+    static constexpr const char* kDecodeFailed = "jpeg decode failed!";
+
+    // area: the recorded area (the recording's first rectangle); payloads
+    // are read through `payloads`. Throws platform::TextError when the codec
+    // cannot be set up.
+    SeamComposer(const Rect& area, PayloadBuffer& payloads);
+    ~SeamComposer();
+    SeamComposer(const SeamComposer&) = delete;
+    SeamComposer& operator=(const SeamComposer&) = delete;
+
+    // Whether the canvas holds the area: sides of 1 to FrameCanvas::kMaxSide
+    // and memory for them.
+    bool Ready() const;
+
+    // Paints the picture black, then decodes and pastes every record of
+    // `source` from `from` up to, not including, `end`, in order. Key-frame markers and
+    // records without payload paint nothing; a payload that does not decode
+    // or a rectangle outside the area is left out with the debug message
+    // kDecodeFailed. False when a payload cannot be read (see PayloadBuffer).
+    bool Compose(RecordingFile& source, RecordingFile::Position from, RecordingFile::Position end);
+
+    // Encodes the picture as one JPEG over the area: `frame.data` points at
+    // the bytes (valid until the next call) and `frame.size` is their
+    // length; nothing else of `frame` changes. False when the encoder fails.
+    bool Encode(tagINDEX& frame);
+
+private:
+    Rect area_;
+    PayloadBuffer& payloads_;
+    FrameCanvas canvas_;
+    std::unique_ptr<JpegLib> codec_;
+    std::vector<uint8_t> encoded_;
+};
+
+}  // namespace common
