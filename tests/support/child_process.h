@@ -1,7 +1,7 @@
 #pragma once
 // What process tests need to start the suite's programs: the build's
 // program folder, an argument or environment list in the form exec wants,
-// and the messages of a program's log file.
+// a program run to its end, and the messages of a program's log file.
 
 #include <filesystem>
 #include <optional>
@@ -33,6 +33,18 @@ private:
 
 // This process's environment with `changes` applied, in order.
 std::vector<std::string> ChildEnvironment(const EnvironmentChanges& changes);
+
+// A program run to its end: its exit status (128 + the signal's number when
+// a signal ended it), and what it wrote to its standard output and error,
+// interleaved as written.
+struct ProgramResult {
+    int status = -1;
+    std::string output;
+};
+// Runs arguments[0] (a path) with the arguments, in this process's
+// environment with `changes` applied, standard input from /dev/null, and
+// waits for it to end. Throws std::runtime_error when it cannot start.
+ProgramResult RunProgram(const std::vector<std::string>& arguments, const EnvironmentChanges& changes = {});
 
 // The message texts of a log file (LogFile's lines), without the separator
 // and the time.
