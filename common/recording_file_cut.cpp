@@ -213,6 +213,10 @@ void RecordingFile::MarkCut(Position record, const std::vector<CutSpan>& spans, 
 void RecordingFile::Retime() {
     const size_t count = records_.size();
     if (count == 0) return;
+    // Whether a kept record came before: one at time 0 counts too, or the
+    // first record after a span that follows a first record at 0 would keep
+    // its marked time, and most of the span's length with it.
+    bool hasPrevious = false;
     uint32_t previousNew = 0;
     uint32_t previousGap = 0;
     uint32_t gap = 0;
@@ -225,13 +229,14 @@ void RecordingFile::Retime() {
         Position next = d + 1;
         while (next < count && IsMarker(records_[next])) ++next;
         if (next < count && records_[next].time >= record.time) gap = records_[next].time - record.time;
-        if (previousNew != 0) record.time = previousNew + previousGap;
+        if (hasPrevious) record.time = previousNew + previousGap;
         record.type = kTypeRectangle;
+        hasPrevious = true;
         previousNew = record.time;
         previousGap = gap;
     }
     tagINDEX& last = records_.back();
-    if (last.type != kTypeDeleted) {
+    if (last.type != kTypeDeleted && hasPrevious) {
         last.time = previousNew + previousGap;
         last.type = kTypeRectangle;
     }

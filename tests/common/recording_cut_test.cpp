@@ -230,6 +230,18 @@ INSTANTIATE_TEST_SUITE_P(
                           {1, kPart, 200, 2, {}},
                           {1, kFull, 300, std::nullopt, {4, 5, 6}}},
                      132},
+        // A span right after a first record at 0: the record after the span
+        // follows the first one by 50 ms (its distance to the span's first
+        // removed record), not at 551 where marking left it.
+        TimelineCase{"SpanAfterAFirstRecordAtZero", EveryHundred(), {{50, 550}},
+                     {0, 50, 50, 50, 50, 50, 551, 700, 800, 900}, {1, 2, 3, 4, 5},
+                     {0, 50, 199, 299, 399},
+                     Rows{{1, kFull, 0, std::nullopt, {0}},
+                          {1, kFull, 50, std::nullopt, {0, 1, 2, 3, 4, 5, 6}},
+                          {1, kPart, 199, 7, {}},
+                          {1, kPart, 299, 8, {}},
+                          {1, kPart, 399, 9, {}}},
+                     164},
         TimelineCase{"PausedFrames", PausedFrames(), {},
                      {0, 100, 200, 200, 200, 300}, {},
                      {0, 100, 200, 200, 200, 300},
