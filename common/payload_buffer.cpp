@@ -9,4 +9,10 @@ bool PayloadBuffer::Read(RecordingFile& source, tagINDEX& record) {
     return source.ReadPayload(record, bytes_.size());
 }
 
+std::string UnreadablePayload(const RecordingFile& source, RecordingFile::Position position) {
+    const tagINDEX& record = source.records()[position];
+    return "cannot read the payload of record " + std::to_string(position) + " (" + std::to_string(record.size) +
+           " bytes at " + std::to_string(record.offset) + ") from " + source.path();
+}
+
 }  // namespace common

@@ -7,6 +7,7 @@
 // Used by one thread at a time.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "common/recording_file.h"
@@ -28,5 +29,9 @@ private:
     uint64_t fileLength_;
     std::vector<uint8_t> bytes_;
 };
+
+// Why the payload of the record at `position` of `source` could not be read,
+// in words for the user.
+std::string UnreadablePayload(const RecordingFile& source, RecordingFile::Position position);
 
 }  // namespace common

@@ -1,23 +1,24 @@
 // The cut of RecordingFile: a new recording without some time spans.
 //
 // Steps: every record but the first is marked against the spans (MarkCut),
-// the kept records get their new times (Retime), then the records are
-// walked in order. A kept record is copied with its payload as it stands; a
-// kept record that follows removed ones, or shares its time with the record
-// before it, starts a seam: it and the kept records after it with the same
-// time are replaced by one full frame, composed from the last full frame up
-// to the last of them (removed records included, since they painted the
-// picture those records showed).
+// the kept records get their new times (Retime), then a walk of the records
+// plans the output (PlanCut). A kept record is copied with its payload as it
+// stands; a kept record that follows removed ones, or shares its time with
+// the record before it, starts a seam: it and the kept records after it with
+// the same time are replaced by one full frame, composed from the last full
+// frame up to the last of them (removed records included, since they painted
+// the picture those records showed). The seams' frames are composed on
+// worker threads (SeamFrames) while this thread copies and writes in order.
 #include "common/recording_file.h"
 
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include "common/file_replacement.h"
 #include "common/frame_canvas.h"
 #include "common/payload_buffer.h"
-#include "common/seam_composer.h"
-#include "platform/base/text_error.h"
+#include "common/seam_frames.h"
 
 namespace common {
 namespace {
@@ -39,6 +40,63 @@ public:
 private:
     RecordingFile& file_;
 };
+
+// One record of the output: a copy of the kept record at `from`, or (seam)
+// a full frame at `time` composed from the records from `from` up to `end`.
+struct CutStep {
+    bool seam = false;
+    RecordingFile::Position from = 0;
+    RecordingFile::Position end = 0;
+    uint32_t time = 0;
+};
+
+// The output's records, from the marked and retimed index. `recorded`: every
+// record's time as recorded.
+std::vector<CutStep> PlanCut(RecordingFile& source, const std::vector<uint32_t>& recorded) {
+    const std::vector<tagINDEX>& records = source.records();
+    std::vector<CutStep> steps;
+    uint32_t previousTime = 0;  // so that a first record at 0 starts a seam
+    bool afterRemoved = false;
+    for (RecordingFile::Position p = 0; p < records.size();) {
+        const tagINDEX& listed = records[p];
+        if (IsMarker(listed)) {
+            ++p;
+            continue;
+        }
+        if (listed.type == kTypeDeleted) {
+            previousTime = listed.time;
+            afterRemoved = true;
+            ++p;
+            continue;
+        }
+        if (listed.time != previousTime && !afterRemoved) {
+            steps.push_back({false, p, p + 1, listed.time});
+            previousTime = listed.time;
+            ++p;
+            continue;
+        }
+
+        // A seam: the kept records from here that share this time.
+        const uint32_t seamTime = listed.time;
+        RecordingFile::Position end = p;
+        RecordingFile::Position last = p;
+        for (; end < records.size() && records[end].type != kTypeDeleted && records[end].time == seamTime; ++end) {
+            if (!IsMarker(records[end])) last = end;
+        }
+        // From the last full frame at or before the last of them; records
+        // stamped past the recording's end (a damaged index) are left out.
+        source.SetPlayCursor(last);
+        const RecordingFile::Position key =
+            source.FindKeyFrame(recorded[last] == UINT32_MAX ? UINT32_MAX : recorded[last] + 1);
+        RecordingFile::Position stop = key;
+        while (stop <= last && recorded[stop] <= source.duration()) ++stop;
+        steps.push_back({true, key, stop, seamTime});
+        previousTime = seamTime;
+        afterRemoved = false;
+        p = end;
+    }
+    return steps;
+}
 
 std::string RectText(const Rect& rect) {
     return "(" + std::to_string(rect.left) + "," + std::to_string(rect.top) + ")-(" + std::to_string(rect.right) +
@@ -87,8 +145,8 @@ bool RecordingFile::Cut(const std::string& output, std::vector<CutSpan> spans, C
 
     try {
         if (!WriteCut(writer, recorded, report)) return false;
-    } catch (const platform::TextError& error) {
-        report.reason = error.text();
+    } catch (const std::exception& error) {  // a payload buffer beyond the memory
+        report.reason = error.what();
         return false;
     }
     if (!writer.Close()) {
@@ -100,12 +158,15 @@ bool RecordingFile::Cut(const std::string& output, std::vector<CutSpan> spans, C
 
 bool RecordingFile::WriteCut(RecordingFile& output, const std::vector<uint32_t>& recorded, CutReport& report) {
     const bool older = output.layout_ == Layout::Older;
-    PayloadBuffer payloads(file_.Length());
-    SeamComposer composer(records_.front().rect, payloads);
-    if (!composer.Ready()) {
-        report.reason = "no memory for a picture of " + RectText(records_.front().rect);
-        return false;
+    const std::vector<CutStep> steps = PlanCut(*this, recorded);
+    std::vector<SeamFrames::Job> jobs;
+    for (const CutStep& step : steps) {
+        if (step.seam) jobs.push_back({step.from, step.end});
     }
+    // Started now, so that the joins are composed while the records before
+    // them are copied.
+    SeamFrames seams(*this, records_.front().rect, file_.Length(), jobs);
+    PayloadBuffer payloads(file_.Length());
 
     auto append = [&](tagINDEX& record) {
         record.type = kTypeRectangle;
@@ -125,65 +186,28 @@ bool RecordingFile::WriteCut(RecordingFile& output, const std::vector<uint32_t>&
         }
         return false;
     };
-    auto readFailure = [&](Position p) {
-        report.reason = "cannot read the payload of record " + std::to_string(p) + " (" +
-                        std::to_string(records_[p].size) + " bytes at " + std::to_string(records_[p].offset) +
-                        ") from " + path_;
-        return false;
-    };
 
-    uint32_t previousTime = 0;  // so that a first record at 0 starts a seam
-    bool afterRemoved = false;
-    for (Position p = 0; p < records_.size();) {
-        const tagINDEX& listed = records_[p];
-        if (IsMarker(listed)) {
-            ++p;
-            continue;
-        }
-        if (listed.type == kTypeDeleted) {
-            previousTime = listed.time;
-            afterRemoved = true;
-            ++p;
-            continue;
-        }
-        if (listed.time != previousTime && !afterRemoved) {
-            tagINDEX copy = listed;
-            if (!payloads.Read(*this, copy)) return readFailure(p);
+    std::vector<uint8_t> jpeg;
+    for (const CutStep& step : steps) {
+        if (!step.seam) {
+            tagINDEX copy = records_[step.from];
+            if (!payloads.Read(*this, copy)) {
+                report.reason = UnreadablePayload(*this, step.from);
+                return false;
+            }
             if (!append(copy)) return false;
-            previousTime = listed.time;
-            ++p;
             continue;
         }
-
-        // A seam: the kept records from here that share this time.
-        const uint32_t seamTime = listed.time;
-        Position end = p;
-        Position last = p;
-        for (; end < records_.size() && records_[end].type != kTypeDeleted && records_[end].time == seamTime; ++end) {
-            if (!IsMarker(records_[end])) last = end;
-        }
-        // From the last full frame at or before the last of them; records
-        // stamped past the recording's end (a damaged index) are left out.
-        SetPlayCursor(last);
-        const Position key = FindKeyFrame(recorded[last] == UINT32_MAX ? UINT32_MAX : recorded[last] + 1);
-        Position stop = key;
-        while (stop <= last && recorded[stop] <= duration_) ++stop;
-        if (!composer.Compose(*this, key, stop)) return readFailure(p);
-
+        if (!seams.Take(report.seams, jpeg, report.reason)) return false;
         tagINDEX frame;
         frame.type = kTypeRectangle;
         frame.flags = index_record::kFlagsFullFrame;
-        frame.time = seamTime;
+        frame.time = step.time;
+        frame.size = static_cast<uint32_t>(jpeg.size());
         frame.rect = records_.front().rect;
-        if (!composer.Encode(frame)) {
-            report.reason = "cannot encode the picture at " + std::to_string(seamTime) + " ms";
-            return false;
-        }
+        frame.data = jpeg.data();
         if (!append(frame)) return false;
         ++report.seams;
-        previousTime = seamTime;
-        afterRemoved = false;
-        p = end;
     }
     if (report.recordsOut == 0) {
         report.reason = "nothing is left to write";

@@ -1,6 +1,8 @@
 #include "common/seam_composer.h"
 
 #include "common/ijl_jpeg_lib.h"
+
+#include <algorithm>
 #include "platform/base/debug_output.h"
 
 namespace common {
@@ -19,23 +21,62 @@ SeamComposer::~SeamComposer() = default;
 
 bool SeamComposer::Ready() const { return canvas_.IsInitialised(); }
 
-bool SeamComposer::Compose(RecordingFile& source, RecordingFile::Position from, RecordingFile::Position end) {
-    canvas_.Paste({}, true);
+bool SeamComposer::Compose(RecordingFile& source, RecordingFile::Position from, RecordingFile::Position end,
+                           RecordingFile::Position& unreadable) {
     const auto& records = source.records();
-    for (RecordingFile::Position p = from; p < end && p < records.size(); ++p) {
-        tagINDEX record = records[p];
-        if (record.size == index_record::kSizeKeyFrameMarker || record.size == 0) continue;
-        if (!payloads_.Read(source, record)) return false;
-        // Checked first: the scratch picture holds only the area's size.
-        if (!area_.Holds(record.rect) ||
-            codec_->Decode(record.rect, canvas_.Scratch(), canvas_.ScratchSize(), record.data, record.size) !=
-                JpegLib::kOk) {
+    end = std::min(end, records.size());
+    // From the newest back: a record that the ones after it paint over
+    // completely is not needed. Records that cannot paint cover nothing.
+    coverMask_.Reset(area_);
+    needed_.clear();
+    for (RecordingFile::Position p = end; p-- > from;) {
+        const tagINDEX& record = records[p];
+        if (!Paints(record) || coverMask_.Covers(record.rect)) continue;
+        needed_.push_back(p);
+        coverMask_.Add(record.rect);
+    }
+    std::reverse(needed_.begin(), needed_.end());
+
+    // The picture is the same as long as every needed record decodes; one
+    // that does not uncovers what lies under it, so then every record is
+    // pasted in turn.
+    switch (PasteInTurn(source, needed_, false, unreadable)) {
+        case Outcome::Pasted: return true;
+        case Outcome::Unreadable: return false;
+        case Outcome::Undecodable: break;
+    }
+    needed_.clear();
+    for (RecordingFile::Position p = from; p < end; ++p) {
+        if (Paints(records[p])) needed_.push_back(p);
+    }
+    return PasteInTurn(source, needed_, true, unreadable) != Outcome::Unreadable;
+}
+
+bool SeamComposer::Paints(const tagINDEX& record) const {
+    return record.size != index_record::kSizeKeyFrameMarker && record.size != 0 && area_.Holds(record.rect);
+}
+
+SeamComposer::Outcome SeamComposer::PasteInTurn(RecordingFile& source,
+                                                const std::vector<RecordingFile::Position>& positions,
+                                                bool skipUndecodable, RecordingFile::Position& unreadable) {
+    canvas_.Paste({}, true);
+    Outcome outcome = Outcome::Pasted;
+    for (const RecordingFile::Position p : positions) {
+        tagINDEX record = source.records()[p];
+        if (!payloads_.Read(source, record)) {
+            unreadable = p;
+            return Outcome::Unreadable;
+        }
+        if (codec_->Decode(record.rect, canvas_.Scratch(), canvas_.ScratchSize(), record.data, record.size) !=
+            JpegLib::kOk) {
+            if (!skipUndecodable) return Outcome::Undecodable;
             platform::DebugOutput(kDecodeFailed);
+            outcome = Outcome::Undecodable;
             continue;
         }
         canvas_.Paste(record.rect, false);
     }
-    return true;
+    return outcome;
 }
 
 bool SeamComposer::Encode(tagINDEX& frame) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/cover_mask.h"
 #include "common/frame_canvas.h"
 #include "common/jpeg_lib.h"
 #include "common/payload_buffer.h"
@@ -38,12 +39,15 @@ public:
     // and memory for them.
     bool Ready() const;
 
-    // Paints the picture black, then decodes and pastes every record of
-    // `source` from `from` up to, not including, `end`, in order. Key-frame markers and
-    // records without payload paint nothing; a payload that does not decode
-    // or a rectangle outside the area is left out with the debug message
-    // kDecodeFailed. False when a payload cannot be read (see PayloadBuffer).
-    bool Compose(RecordingFile& source, RecordingFile::Position from, RecordingFile::Position end);
+    // Makes the picture that pasting every record of `source` from `from` up
+    // to, not including, `end` in order onto black gives. Key-frame markers,
+    // records without payload and rectangles outside the area paint
+    // nothing; a payload that does not decode is left out with the debug
+    // message kDecodeFailed. Records that later ones paint over completely
+    // are not decoded (CoverMask). False when a payload cannot be read (see
+    // PayloadBuffer); `unreadable` then tells which.
+    bool Compose(RecordingFile& source, RecordingFile::Position from, RecordingFile::Position end,
+                 RecordingFile::Position& unreadable);
 
     // Encodes the picture as one JPEG over the area: `frame.data` points at
     // the bytes (valid until the next call) and `frame.size` is their
@@ -51,11 +55,22 @@ public:
     bool Encode(tagINDEX& frame);
 
 private:
+    enum class Outcome { Pasted, Undecodable, Unreadable };
+
+    bool Paints(const tagINDEX& record) const;
+    // Black, then the records at `positions` decoded and pasted in turn. At
+    // the first record that does not decode: Undecodable at once, or (when
+    // skipUndecodable) after the rest, that one left out.
+    Outcome PasteInTurn(RecordingFile& source, const std::vector<RecordingFile::Position>& positions,
+                        bool skipUndecodable, RecordingFile::Position& unreadable);
+
     Rect area_;
     PayloadBuffer& payloads_;
     FrameCanvas canvas_;
     std::unique_ptr<JpegLib> codec_;
     std::vector<uint8_t> encoded_;
+    CoverMask coverMask_;
+    std::vector<RecordingFile::Position> needed_;  // the records a picture is pasted from
 };
 
 }  // namespace common
