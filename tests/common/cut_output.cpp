@@ -45,7 +45,7 @@ Output ReadOutput(const std::string& path, const CellRecording& source, bool old
         row.time = record.time;
         const Bytes payload(bytes.begin() + record.offset, bytes.begin() + record.offset + record.size);
         for (size_t i = 0; i < source.entries().size(); ++i) {
-            if (source.entries()[i].kind == Entry::Picture && source.PayloadOf(i) == payload) row.copyOf = i;
+            if (!source.PayloadOf(i).empty() && source.PayloadOf(i) == payload) row.copyOf = i;
         }
         if (!row.copyOf) {
             EXPECT_EQ(record.rect, kArea) << "record " << output.records.size() << " is neither copied nor composed";

@@ -178,6 +178,14 @@ CellRecording LateStartWithBrokenRecord() {
     return recording;
 }
 
+// A record that does not decode over another one: the picture is pasted
+// from every record then, so the one beneath shows.
+CellRecording BrokenOverAnother() {
+    CellRecording recording;
+    recording.Full(0).Cell(100).Add({200, celltest::Entry::Broken, CellRecording::CellRect(1)}).Cell(200);
+    return recording;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cut, RecordingCutTimeline,
     testing::Values(
@@ -258,6 +266,14 @@ INSTANTIATE_TEST_SUITE_P(
                           {1, kPart, 100, 1, {}},
                           {1, kFull, 150, std::nullopt, {0, 1, 3, 4}},
                           {1, kPart, 299, 5, {}}},
+                     132},
+        TimelineCase{"BrokenOverAnother", BrokenOverAnother(), {},
+                     {0, 100, 200, 200}, {},
+                     {0, 100, 200, 200},
+                     Rows{{1, kFull, 0, std::nullopt, {0}},
+                          {1, kPart, 100, 1, {}},
+                          {1, kPart, 200, 2, {}},
+                          {1, kFull, 200, std::nullopt, {0, 1, 3}}},
                      132}),
     [](const testing::TestParamInfo<TimelineCase>& info) { return info.param.name; });
 
