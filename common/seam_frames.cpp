@@ -4,6 +4,8 @@
 #include <exception>
 #include <memory>
 
+#include "common/frame_canvas.h"
+#include "common/jpeg_lib.h"
 #include "common/payload_buffer.h"
 #include "common/seam_composer.h"
 
@@ -24,7 +26,14 @@ SeamFrames::SeamFrames(RecordingFile& source, const Rect& area, uint64_t fileLen
       fileLength_(fileLength),
       jobs_(std::move(jobs)),
       results_(jobs_.size()) {
-    const size_t count = std::min(static_cast<size_t>(std::max(workers, 1)), jobs_.size());
+    // A worker holds the canvas's two pictures and an encoding buffer, each
+    // about the area's size.
+    int width = 1;
+    int height = 1;
+    area.SidesWithin(FrameCanvas::kMaxSide, width, height);  // else no composer can be made: 1 x 1
+    const size_t picture = JpegLib::RowBytes(width, true) * static_cast<size_t>(height);
+    const size_t affordable = std::max<size_t>(kPictureMemory / (3 * picture), 1);
+    const size_t count = std::min({static_cast<size_t>(std::max(workers, 1)), affordable, jobs_.size()});
     for (size_t i = 0; i < count; ++i) threads_.emplace_back([this] { Work(); });
 }
 

@@ -39,9 +39,13 @@ public:
 
     // How many workers a cut uses on this machine.
     static int DefaultWorkers();
+    // What the workers' pictures may take together: a large recorded area
+    // gets fewer workers (at least one).
+    static constexpr size_t kPictureMemory = size_t{256} << 20;
 
     // area: the recorded area; fileLength: the source's length (see
-    // PayloadBuffer). Starts min(workers, jobs) threads.
+    // PayloadBuffer). Starts up to `workers` threads: no more than there are
+    // jobs, nor than kPictureMemory holds.
     SeamFrames(RecordingFile& source, const Rect& area, uint64_t fileLength, std::vector<Job> jobs,
                int workers = DefaultWorkers());
     // Stops the workers after the job each is on, and joins them.

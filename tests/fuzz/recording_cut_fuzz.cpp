@@ -1,0 +1,55 @@
+// Cuts a recording made of arbitrary bytes: the index as loaded, then
+// MarkCut, Retime, the plan of the output and the joins' pictures decoded
+// from whatever the payloads hold, written to a file in a temporary folder.
+// The spans come from the recording's own times, so that records are
+// removed and joins composed.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
+
+#include "common/recording_file.h"
+#include "platform/base/file_descriptor.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+// The input as a file that exists in memory only.
+class MemoryFile {
+public:
+    MemoryFile(const uint8_t* data, size_t size) : fd_(memfd_create("recording", MFD_CLOEXEC)) {
+        if (fd_.Valid()) platform::WriteAll(fd_.Get(), {reinterpret_cast<const char*>(data), size});
+    }
+    bool ok() const { return fd_.Valid(); }
+    std::string path() const { return "/proc/self/fd/" + std::to_string(fd_.Get()); }
+
+private:
+    platform::FileDescriptor fd_;
+};
+
+const std::string& OutputPath() {
+    static const testsupport::TempDir folder;
+    static const std::string path = (folder / "cut.kvd").string();
+    return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    MemoryFile input(data, size);
+    if (!input.ok()) return 0;
+    common::RecordingFile file(input.path(), common::RecordingFile::SharedRead);
+    if (!file.Open()) return 0;
+    const auto& records = file.records();
+    // A span from the time of the record a third in to the one two thirds
+    // in, and one at the very end (in the caller's order, unsorted).
+    const uint32_t a = records[records.size() / 3].time;
+    const uint32_t b = records[records.size() * 2 / 3].time;
+    std::vector<common::CutSpan> spans = {{file.duration(), file.duration()}, {a < b ? a : b, a < b ? b : a}};
+    common::CutReport report;
+    file.Cut(OutputPath(), spans, report);
+    return 0;
+}
