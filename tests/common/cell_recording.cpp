@@ -31,6 +31,13 @@ int Distance(const uint8_t* a, const std::array<uint8_t, 3>& b) {
 
 }  // namespace
 
+CellRecording CellRecording::EveryHundredMs() {
+    CellRecording recording;
+    recording.Full(0);
+    for (uint32_t t = 100; t <= 900; t += 100) recording.Cell(t);
+    return recording;
+}
+
 Rect CellRecording::CellRect(size_t cell) {
     const int column = static_cast<int>(cell % kColumns);
     const int row = static_cast<int>(cell / kColumns % kRows);

@@ -46,6 +46,9 @@ struct Picture {
 
 class CellRecording {
 public:
+    // Records every 100 ms from 0 to 900: a full frame, then nine cells.
+    static CellRecording EveryHundredMs();
+
     // A full frame at `time`.
     CellRecording& Full(uint32_t time) { return Add({time, Entry::Picture, kArea}); }
     // A record at `time` that paints the cell numbered as the record's

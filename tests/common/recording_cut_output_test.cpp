@@ -28,16 +28,9 @@ using common::CutSpan;
 using common::RecordingFile;
 using testfiles::Bytes;
 
-CellRecording EveryHundred() {
-    CellRecording recording;
-    recording.Full(0);
-    for (uint32_t t = 100; t <= 900; t += 100) recording.Cell(t);
-    return recording;
-}
-
 class RecordingCutOutputTest : public testing::Test {
 protected:
-    void SetUp() override { WriteSource(EveryHundred().Build()); }
+    void SetUp() override { WriteSource(CellRecording::EveryHundredMs().Build()); }
 
     void WriteSource(const Bytes& bytes) {
         sourceBytes_ = bytes;
@@ -69,7 +62,7 @@ protected:
 };
 
 TEST_F(RecordingCutOutputTest, AnOlderLayoutSourceGivesAnOlderLayoutOutput) {
-    const CellRecording source = EveryHundred();
+    const CellRecording source = CellRecording::EveryHundredMs();
     WriteSource(source.Build(true));
     CutReport report;
     ASSERT_TRUE(CutTo(output_, report)) << report.reason;
@@ -101,12 +94,12 @@ TEST_F(RecordingCutOutputTest, ADamagedFirstOffsetDoesNotMoveTheDataStart) {
     // The first record's payload said to lie inside the index: the composed
     // frame at 0 goes without it, and every payload still goes after the
     // index reserve.
-    Bytes bytes = EveryHundred().Build();
+    Bytes bytes = CellRecording::EveryHundredMs().Build();
     platform::WriteLe32(bytes.data() + RecordingFile::kHeaderSize + 28, 40);
     WriteSource(bytes);
     CutReport report;
     ASSERT_TRUE(CutTo(output_, report)) << report.reason;
-    const celltest::Output written = celltest::ReadOutput(output_, EveryHundred());
+    const celltest::Output written = celltest::ReadOutput(output_, CellRecording::EveryHundredMs());
     EXPECT_EQ(written.firstOffset, RecordingFile::kDataStart);
     ASSERT_EQ(written.records.size(), 7u);
     EXPECT_TRUE(written.records[0].shows.empty());  // black: nothing decoded
@@ -166,7 +159,7 @@ TEST_F(RecordingCutOutputTest, ASymbolicLinkAsOutputIsFollowed) {
     CutReport report;
     ASSERT_TRUE(CutTo(link, report)) << report.reason;
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(celltest::ReadOutput(target, EveryHundred()).records.size(), 7u);
+    EXPECT_EQ(celltest::ReadOutput(target, CellRecording::EveryHundredMs()).records.size(), 7u);
 }
 
 TEST_F(RecordingCutOutputTest, RefusedCutsWriteNothing) {
@@ -176,14 +169,14 @@ TEST_F(RecordingCutOutputTest, RefusedCutsWriteNothing) {
         Bytes source;
         std::string reason;
     };
-    Bytes pastTheEnd = EveryHundred().Build();
+    Bytes pastTheEnd = CellRecording::EveryHundredMs().Build();
     pastTheEnd.resize(pastTheEnd.size() - 1);  // the last payload lacks a byte
-    Bytes hugeSize = EveryHundred().Build();
+    Bytes hugeSize = CellRecording::EveryHundredMs().Build();
     platform::WriteLe32(hugeSize.data() + RecordingFile::kHeaderSize + 32 * 8 + 8, 0x7FFFFFF0);
     const std::string hugeOffset = std::to_string(platform::ReadLe32(hugeSize.data() + 4 + 32 * 8 + 28));
     const Bytes tooWide = CellRecording().Add({0, celltest::Entry::Broken, {0, 0, 20000, 16}}).Cell(100).Build();
     const std::vector<Case> cases = {
-        {"a start after its end", {{300, 500}, {700, 600}}, EveryHundred().Build(), "span 700-600 starts after its end"},
+        {"a start after its end", {{300, 500}, {700, 600}}, CellRecording::EveryHundredMs().Build(), "span 700-600 starts after its end"},
         {"a payload past the end of the file", {{300, 500}}, pastTheEnd, "cannot read the payload of record 9"},
         {"a size larger than the file", {{300, 500}}, hugeSize,
          "cannot read the payload of record 8 (2147483632 bytes at " + hugeOffset + ") from " + source_},
@@ -202,7 +195,7 @@ TEST_F(RecordingCutOutputTest, RefusedCutsWriteNothing) {
 TEST(RecordingCut, OnlyALocalRecordingOpenToReadIsCut) {
     testsupport::TempDir dir;
     const std::string path = (dir / "lesson.kvd").string();
-    testfiles::WriteFile(path, EveryHundred().Build());
+    testfiles::WriteFile(path, CellRecording::EveryHundredMs().Build());
     CutReport report;
     RecordingFile url("http://127.0.0.1:9/lesson.kvd", RecordingFile::SharedRead);
     EXPECT_FALSE(url.Cut((dir / "cut.kvd").string(), {}, report));

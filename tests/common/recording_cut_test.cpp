@@ -70,14 +70,6 @@ TEST(CutSpans, AStartAfterItsEndIsRefused) {
 
 // ---- the timeline and the output -------------------------------------------
 
-// Records every 100 ms from 0 to 900: a full frame, then nine cells.
-CellRecording EveryHundred() {
-    CellRecording recording;
-    recording.Full(0);
-    for (uint32_t t = 100; t <= 900; t += 100) recording.Cell(t);
-    return recording;
-}
-
 class RecordingCutTest : public testing::Test {
 protected:
     std::string Write(const CellRecording& recording, const std::string& name = "lesson.kvd") {
@@ -193,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
         // 600 is bumped to 501, and after Retime the kept ones read 0, 100,
         // 200, 300, 499, 599, 699. The join at 300 holds every record up to
         // the one that was at 600.
-        TimelineCase{"OneSpan", EveryHundred(), {{300, 500}},
+        TimelineCase{"OneSpan", CellRecording::EveryHundredMs(), {{300, 500}},
                      {0, 100, 200, 300, 300, 300, 501, 700, 800, 900}, {3, 4, 5},
                      {0, 100, 200, 300, 499, 599, 699},
                      Rows{{1, kFull, 0, std::nullopt, {0}},
@@ -207,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Two spans: the record at 600 lies in the second span by the time
         // it was recorded at, so it goes although the first span bumps it to
         // 501; the join after 700 holds everything up to the record at 800.
-        TimelineCase{"TwoSpans", EveryHundred(), {{550, 700}, {300, 500}},
+        TimelineCase{"TwoSpans", CellRecording::EveryHundredMs(), {{550, 700}, {300, 500}},
                      {0, 100, 200, 300, 300, 300, 350, 350, 701, 900}, {3, 4, 5, 6, 7},
                      {0, 100, 200, 300, 499},
                      Rows{{1, kFull, 0, std::nullopt, {0}},
@@ -217,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
                           {1, kPart, 499, 9, {}}},
                      164},
         // A span without records still counts (40 ms) for the span after it.
-        TimelineCase{"EmptySpanCounts", EveryHundred(), {{10, 50}, {300, 500}},
+        TimelineCase{"EmptySpanCounts", CellRecording::EveryHundredMs(), {{10, 50}, {300, 500}},
                      {0, 100, 200, 260, 260, 260, 501, 700, 800, 900}, {3, 4, 5},
                      {0, 100, 200, 260, 459, 559, 659},
                      Rows{{1, kFull, 0, std::nullopt, {0}},
@@ -241,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A span right after a first record at 0: the record after the span
         // follows the first one by 50 ms (its distance to the span's first
         // removed record), not at 551 where marking left it.
-        TimelineCase{"SpanAfterAFirstRecordAtZero", EveryHundred(), {{50, 550}},
+        TimelineCase{"SpanAfterAFirstRecordAtZero", CellRecording::EveryHundredMs(), {{50, 550}},
                      {0, 50, 50, 50, 50, 50, 551, 700, 800, 900}, {1, 2, 3, 4, 5},
                      {0, 50, 199, 299, 399},
                      Rows{{1, kFull, 0, std::nullopt, {0}},

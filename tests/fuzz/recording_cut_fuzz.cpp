@@ -7,28 +7,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <vector>
 
 #include "common/recording_file.h"
-#include "platform/base/file_descriptor.h"
+#include "tests/support/memory_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-// The input as a file that exists in memory only.
-class MemoryFile {
-public:
-    MemoryFile(const uint8_t* data, size_t size) : fd_(memfd_create("recording", MFD_CLOEXEC)) {
-        if (fd_.Valid()) platform::WriteAll(fd_.Get(), {reinterpret_cast<const char*>(data), size});
-    }
-    bool ok() const { return fd_.Valid(); }
-    std::string path() const { return "/proc/self/fd/" + std::to_string(fd_.Get()); }
-
-private:
-    platform::FileDescriptor fd_;
-};
 
 const std::string& OutputPath() {
     static const testsupport::TempDir folder;
@@ -39,7 +24,7 @@ const std::string& OutputPath() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    MemoryFile input(data, size);
+    testsupport::MemoryFile input(data, size);
     if (!input.ok()) return 0;
     common::RecordingFile file(input.path(), common::RecordingFile::SharedRead);
     if (!file.Open()) return 0;

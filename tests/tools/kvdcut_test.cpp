@@ -17,10 +17,7 @@ using testsupport::RunProgram;
 class KvdcutTest : public testing::Test {
 protected:
     void SetUp() override {
-        celltest::CellRecording recording;
-        recording.Full(0);
-        for (uint32_t t = 100; t <= 900; t += 100) recording.Cell(t);
-        testfiles::WriteFile(source_, recording.Build());
+        testfiles::WriteFile(source_, celltest::CellRecording::EveryHundredMs().Build());
     }
 
     testsupport::ProgramResult Run(const std::vector<std::string>& arguments) {
