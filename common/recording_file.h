@@ -2,7 +2,7 @@
 // RecordingFile: the one class through which a screen recording (".kvd") is
 // created, appended to, finalised, read and navigated.
 //
-// File layout (current; every writer produces it):
+// File layout (current; what the recorder writes):
 //
 //   offset         size        content
 //   0              4           header word H, uint32 LE: 4 + 32 * N once
@@ -12,9 +12,9 @@
 //   10,368,004     to the end  payloads, back to back in append order
 //
 // The index reserve holds 324,000 records; payloads always start at
-// 10,368,004. The older layout (read only) has no header word: records start
-// at offset 0 (so its first word reads 1), its index area ends at 1,152,000
-// and payloads start there.
+// 10,368,004. The older layout (written only by the cut of such a file) has
+// no header word: records start at offset 0 (so its first word reads 1), its
+// index area ends at 1,152,000 and payloads start there.
 //
 // Sharing: Create and Update hold the file exclusively; SharedRead admits
 // other readers and keeps writers out (LockedFile).

@@ -90,6 +90,35 @@ TEST_F(RecordingCutOutputTest, AnOlderLayoutSourceGivesAnOlderLayoutOutput) {
     EXPECT_EQ(reader.records().front().flags, 1);  // recomputed on reading
 }
 
+// The writer in the older layout: records from offset 0, payloads from
+// 1,152,000, no header word, room for 36,000 records.
+TEST(RecordingFileOlderLayout, WritesAndLimitsLikeTheLayoutSays) {
+    testsupport::TempDir dir;
+    const std::string path = (dir / "older.kvd").string();
+    RecordingFile writer(path, RecordingFile::Create, RecordingFile::Layout::Older);
+    ASSERT_TRUE(writer.Open());
+    Bytes payload = testfiles::Payload(10, 7);
+    common::tagINDEX first = testfiles::Record(0, 10, testfiles::kFullArea, 0);
+    first.data = payload.data();
+    ASSERT_TRUE(writer.Append(first));
+    EXPECT_EQ(first.offset, RecordingFile::kOlderIndexEnd);
+    for (uint32_t i = 1; i < RecordingFile::kOlderIndexEnd / 32; ++i) {
+        common::tagINDEX record = testfiles::Record(i, 0);
+        ASSERT_TRUE(writer.Append(record)) << i;
+    }
+    common::tagINDEX extra = testfiles::Record(99'999, 0);
+    EXPECT_FALSE(writer.Append(extra));
+    ASSERT_TRUE(writer.Close());
+
+    const Bytes bytes = testfiles::ReadFile(path);
+    EXPECT_EQ(bytes.size(), RecordingFile::kOlderIndexEnd + 10);
+    EXPECT_EQ(testfiles::HeaderWordOf(bytes), 1u);  // the first record: type 1, flags 0
+    RecordingFile reader(path, RecordingFile::SharedRead);
+    ASSERT_TRUE(reader.Open());
+    EXPECT_EQ(reader.records().size(), 36'000u);
+    EXPECT_EQ(reader.records().front().offset, RecordingFile::kOlderIndexEnd);
+}
+
 TEST_F(RecordingCutOutputTest, ADamagedFirstOffsetDoesNotMoveTheDataStart) {
     // The first record's payload said to lie inside the index: the composed
     // frame at 0 goes without it, and every payload still goes after the
