@@ -122,7 +122,8 @@ bool RecordingFile::Cut(const std::string& output, std::vector<CutSpan> spans, C
     int width = 0;
     int height = 0;
     if (!area.SidesWithin(FrameCanvas::kMaxSide, width, height)) {
-        report.reason = "the recorded area " + RectText(area) + " is larger than a picture can be";
+        report.reason = "the recorded area " + RectText(area) + " is no picture the cut can compose (sides of 1 to " +
+                        std::to_string(FrameCanvas::kMaxSide) + " pixels)";
         return false;
     }
 

@@ -209,7 +209,7 @@ TEST_F(RecordingCutOutputTest, RefusedCutsWriteNothing) {
         {"a payload past the end of the file", {{300, 500}}, pastTheEnd, "cannot read the payload of record 9"},
         {"a size larger than the file", {{300, 500}}, hugeSize,
          "cannot read the payload of record 8 (2147483632 bytes at " + hugeOffset + ") from " + source_},
-        {"an area larger than a picture", {}, tooWide, "the recorded area (0,0)-(20000,16) is larger than a picture can be"},
+        {"an area larger than a picture", {}, tooWide, "the recorded area (0,0)-(20000,16) is no picture the cut can compose (sides of 1 to 16384 pixels)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
