@@ -11,7 +11,9 @@ void MakeLesson(const LessonPlan& plan,
                 const std::function<void(const common::tagINDEX& record, const std::vector<uint8_t>& jpeg)>& take) {
     const ScreenPicture screen = MakeScreenPicture(plan.width, plan.height);
     ScreenPicture changed = screen;
-    for (size_t i = 0; i < changed.pixels.size(); ++i) changed.pixels[i] = screen.pixels[(i + 3 * 977) % screen.pixels.size()];
+    for (size_t i = 0; i < changed.pixels.size(); ++i) {
+        changed.pixels[i] = screen.pixels[(i + 3 * 977) % screen.pixels.size()];
+    }
     common::IJL_JpegLib codec(plan.quality, 24);
     std::vector<uint8_t> jpeg;
     auto add = [&](uint32_t time, const common::Rect& rect, const ScreenPicture& from) {

@@ -205,11 +205,13 @@ TEST_F(RecordingCutOutputTest, RefusedCutsWriteNothing) {
     const std::string hugeOffset = std::to_string(platform::ReadLe32(hugeSize.data() + 4 + 32 * 8 + 28));
     const Bytes tooWide = CellRecording().Add({0, celltest::Entry::Broken, {0, 0, 20000, 16}}).Cell(100).Build();
     const std::vector<Case> cases = {
-        {"a start after its end", {{300, 500}, {700, 600}}, CellRecording::EveryHundredMs().Build(), "span 700-600 starts after its end"},
+        {"a start after its end", {{300, 500}, {700, 600}}, CellRecording::EveryHundredMs().Build(),
+         "span 700-600 starts after its end"},
         {"a payload past the end of the file", {{300, 500}}, pastTheEnd, "cannot read the payload of record 9"},
         {"a size larger than the file", {{300, 500}}, hugeSize,
          "cannot read the payload of record 8 (2147483632 bytes at " + hugeOffset + ") from " + source_},
-        {"an area larger than a picture", {}, tooWide, "the recorded area (0,0)-(20000,16) is no picture the cut can compose (sides of 1 to 16384 pixels)"},
+        {"an area larger than a picture", {}, tooWide,
+         "the recorded area (0,0)-(20000,16) is no picture the cut can compose (sides of 1 to 16384 pixels)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

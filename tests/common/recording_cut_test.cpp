@@ -50,7 +50,8 @@ TEST_P(CutSpansTable, AreSortedAndMerged) {
 INSTANTIATE_TEST_SUITE_P(Cut, CutSpansTable,
                          testing::Values(SpansCase{{}, {}},
                                          SpansCase{{{550, 700}, {300, 500}}, {{300, 500}, {550, 700}}},
-                                         SpansCase{{{900, 950}, {0, 10}, {300, 500}}, {{0, 10}, {300, 500}, {900, 950}}},
+                                         SpansCase{{{900, 950}, {0, 10}, {300, 500}},
+                                                   {{0, 10}, {300, 500}, {900, 950}}},
                                          // overlapping, nested, sharing an end, one ms apart
                                          SpansCase{{{300, 500}, {400, 700}}, {{300, 700}}},
                                          SpansCase{{{300, 700}, {400, 500}}, {{300, 700}}},
