@@ -167,7 +167,8 @@ bool RecordingFile::WriteCut(RecordingFile& output, const std::vector<uint32_t>&
     // Started now, so that the joins are composed while the records before
     // them are copied.
     SeamFrames seams(*this, records_.front().rect, file_.Length(), jobs);
-    PayloadBuffer payloads(file_.Length());
+    // The copied records are read in file order: a megabyte at a time.
+    PayloadBuffer payloads(file_.Length(), size_t{1} << 20);
 
     auto append = [&](tagINDEX& record) {
         record.type = kTypeRectangle;
