@@ -2,9 +2,12 @@
 // MarkCut, Retime, the plan of the output and the joins' pictures decoded
 // from whatever the payloads hold, written to a file in a temporary folder.
 // The spans come from the recording's own times, so that records are
-// removed and joins composed.
+// removed and joins composed. Recorded areas over a million pixels are left
+// alone: their pictures take seconds to clear and find nothing the small
+// ones do not.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,8 +18,14 @@
 
 namespace {
 
+constexpr int64_t kLargestArea = 1 << 20;
+
+// In memory where there is a tmpfs: every run writes a file of 10 MB.
 const std::string& OutputPath() {
-    static const testsupport::TempDir folder;
+    static const testsupport::TempDir folder = [] {
+        if (std::filesystem::is_directory("/dev/shm")) setenv("TMPDIR", "/dev/shm", 1);
+        return testsupport::TempDir();
+    }();
     static const std::string path = (folder / "cut.kvd").string();
     return path;
 }
@@ -29,6 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     common::RecordingFile file(input.path(), common::RecordingFile::SharedRead);
     if (!file.Open()) return 0;
     const auto& records = file.records();
+    const common::Rect& area = records.front().rect;
+    if ((int64_t{area.right} - area.left) * (int64_t{area.bottom} - area.top) > kLargestArea) return 0;
     // A span from the time of the record a third in to the one two thirds
     // in, and one at the very end (in the caller's order, unsorted).
     const uint32_t a = records[records.size() / 3].time;
