@@ -3,6 +3,7 @@
 #include "common/ijl_jpeg_lib.h"
 
 #include <algorithm>
+#include <new>
 #include "platform/base/debug_output.h"
 
 namespace common {
@@ -12,14 +13,16 @@ SeamComposer::SeamComposer(const Rect& area, PayloadBuffer& payloads)
     canvas_.Resize(area);
     int width = 0;
     int height = 0;
-    if (Ready() && area.SidesWithin(FrameCanvas::kMaxSide, width, height)) {
-        encoded_.resize(IJL_JpegLib::MaxEncodedSize(width, height));
+    if (canvas_.IsInitialised() && area.SidesWithin(FrameCanvas::kMaxSide, width, height)) {
+        encodedCapacity_ = IJL_JpegLib::MaxEncodedSize(width, height);
+        encoded_.reset(new (std::nothrow) uint8_t[encodedCapacity_]);
+        if (!encoded_) encodedCapacity_ = 0;
     }
 }
 
 SeamComposer::~SeamComposer() = default;
 
-bool SeamComposer::Ready() const { return canvas_.IsInitialised(); }
+bool SeamComposer::Ready() const { return canvas_.IsInitialised() && encoded_ != nullptr; }
 
 bool SeamComposer::Compose(RecordingFile& source, RecordingFile::Position from, RecordingFile::Position end,
                            RecordingFile::Position& unreadable) {
@@ -80,9 +83,9 @@ SeamComposer::Outcome SeamComposer::PasteInTurn(RecordingFile& source,
 }
 
 bool SeamComposer::Encode(tagINDEX& frame) {
-    const int length = codec_->Encode(area_, canvas_.FullFrame(), encoded_.data(), encoded_.size(), true);
+    const int length = codec_->Encode(area_, canvas_.FullFrame(), encoded_.get(), encodedCapacity_, true);
     if (length <= 0) return false;
-    frame.data = encoded_.data();
+    frame.data = encoded_.get();
     frame.size = static_cast<uint32_t>(length);
     return true;
 }

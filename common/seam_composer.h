@@ -68,7 +68,10 @@ private:
     PayloadBuffer& payloads_;
     FrameCanvas canvas_;
     std::unique_ptr<JpegLib> codec_;
-    std::vector<uint8_t> encoded_;
+    // The most a picture of the area can encode to; not cleared, so that
+    // only the pages an encoding writes are ever touched.
+    std::unique_ptr<uint8_t[]> encoded_;
+    size_t encodedCapacity_ = 0;
     CoverMask coverMask_;
     std::vector<RecordingFile::Position> needed_;  // the records a picture is pasted from
 };
