@@ -24,7 +24,7 @@ namespace common {
 class SeamComposer {
 public:
     static constexpr int kQuality = 40;
-    // Written to the debug output for each record left out of a picture.
+    // Written to the debug output for each payload that does not decode.
     static constexpr const char* kDecodeFailed = "jpeg decode failed!";
 
     // area: the recorded area (the recording's first rectangle); payloads
@@ -35,8 +35,8 @@ public:
     SeamComposer(const SeamComposer&) = delete;
     SeamComposer& operator=(const SeamComposer&) = delete;
 
-    // Whether the canvas holds the area: sides of 1 to FrameCanvas::kMaxSide
-    // and memory for them.
+    // Whether the canvas and the encoding buffer hold the area: sides of 1 to
+    // FrameCanvas::kMaxSide and memory for them.
     bool Ready() const;
 
     // Makes the picture that pasting every record of `source` from `from` up

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <system_error>
 
 #include "common/frame_canvas.h"
 #include "common/jpeg_lib.h"
@@ -34,7 +35,19 @@ SeamFrames::SeamFrames(RecordingFile& source, const Rect& area, uint64_t fileLen
     const size_t picture = JpegLib::RowBytes(width, true) * static_cast<size_t>(height);
     const size_t affordable = std::max<size_t>(kPictureMemory / (3 * picture), 1);
     const size_t count = std::min({static_cast<size_t>(std::max(workers, 1)), affordable, jobs_.size()});
-    for (size_t i = 0; i < count; ++i) threads_.emplace_back([this] { Work(); });
+    for (size_t i = 0; i < count; ++i) {
+        try {
+            threads_.emplace_back([this] { Work(); });
+        } catch (const std::system_error&) {
+            break;  // as many workers as the system gives
+        }
+    }
+    if (threads_.empty()) {
+        for (Result& result : results_) {
+            result.state = Result::State::Failed;
+            result.reason = "cannot start a thread to compose the joins";
+        }
+    }
 }
 
 SeamFrames::~SeamFrames() {
