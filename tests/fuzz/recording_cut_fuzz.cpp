@@ -39,7 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!file.Open()) return 0;
     const auto& records = file.records();
     const common::Rect& area = records.front().rect;
-    if ((int64_t{area.right} - area.left) * (int64_t{area.bottom} - area.top) > kLargestArea) return 0;
+    const int64_t width = int64_t{area.right} - area.left;
+    const int64_t height = int64_t{area.bottom} - area.top;
+    if (width > 0 && height > 0 && (width > kLargestArea || height > kLargestArea || width * height > kLargestArea)) {
+        return 0;
+    }
     // A span from the time of the record a third in to the one two thirds
     // in, and one at the very end (in the caller's order, unsorted).
     const uint32_t a = records[records.size() / 3].time;
