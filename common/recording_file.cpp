@@ -39,7 +39,8 @@ bool WritePreFill(LockedFile& file, uint32_t length) {
 
 }  // namespace
 
-RecordingFile::RecordingFile(std::string path, OpenMode mode) : path_(std::move(path)) {
+RecordingFile::RecordingFile(std::string path, OpenMode mode, Layout layout)
+    : path_(std::move(path)), layout_(layout) {
     // Every Linux path holds '/', so only the scheme marks a URL.
     urlMode_ = platform::StartsWithIgnoreAsciiCase(path_, kUrlScheme);
     if (urlMode_) {
@@ -66,9 +67,10 @@ bool RecordingFile::Open() {
 }
 
 bool RecordingFile::OpenLocal() {
-    dataStart_ = kDataStart;
-    indexCursor_ = kHeaderSize;
-    dataCursor_ = kDataStart;
+    const bool older = openMode_ == Create && layout_ == Layout::Older;
+    dataStart_ = older ? kOlderIndexEnd : kDataStart;
+    indexCursor_ = older ? 0 : kHeaderSize;
+    dataCursor_ = dataStart_;
 
     switch (openMode_) {
         case Create:
@@ -146,7 +148,8 @@ bool RecordingFile::Append(tagINDEX& record) {
 
 bool RecordingFile::Close() {
     bool ok = true;
-    if (file_.IsOpen() && !urlMode_ && openMode_ == Create && indexCursor_ != kHeaderSize) {
+    if (file_.IsOpen() && !urlMode_ && openMode_ == Create && layout_ == Layout::Current &&
+        indexCursor_ != kHeaderSize) {
         uint8_t word[kHeaderSize];
         platform::WriteLe32(word, indexCursor_);
         if (file_.WriteAt(0, word, sizeof word)) {

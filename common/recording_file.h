@@ -2,7 +2,7 @@
 // RecordingFile: the one class through which a screen recording (".kvd") is
 // created, appended to, finalised, read and navigated.
 //
-// File layout (current; every writer produces it):
+// File layout (current; what the recorder writes):
 //
 //   offset         size        content
 //   0              4           header word H, uint32 LE: 4 + 32 * N once
@@ -12,9 +12,9 @@
 //   10,368,004     to the end  payloads, back to back in append order
 //
 // The index reserve holds 324,000 records; payloads always start at
-// 10,368,004. The older layout (read only) has no header word: records start
-// at offset 0 (so its first word reads 1), its index area ends at 1,152,000
-// and payloads start there.
+// 10,368,004. The older layout (written only by the cut of such a file) has
+// no header word: records start at offset 0 (so its first word reads 1), its
+// index area ends at 1,152,000 and payloads start there.
 //
 // Sharing: Create and Update hold the file exclusively; SharedRead admits
 // other readers and keeps writers out (LockedFile).
@@ -23,7 +23,7 @@
 // HTTP (URL mode): Open fetches the index with range requests and a download
 // thread fetches payloads into memory. The local operations live in
 // recording_file.cpp and recording_file_index.cpp, URL mode in
-// recording_file_http.cpp.
+// recording_file_http.cpp, the cut in recording_file_cut.cpp.
 //
 // Threads: the writing calls (Open, Append, Close) come from one thread at a
 // time. A reader is opened on one thread, before any other thread uses it;
@@ -40,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include "common/cut_span.h"
 #include "common/download_worker.h"
 #include "common/locked_file.h"
 #include "common/tag_index.h"
@@ -51,6 +52,10 @@ namespace common {
 class RecordingFile {
 public:
     enum OpenMode : int { Update = 0, Create = 1, SharedRead = 2 };
+    // The layout a create-mode Open writes. Older: index records from offset
+    // 0, payloads from 1,152,000 (room for 36,000 records), no header word;
+    // only the cut writes it, for a source of that layout.
+    enum class Layout { Current, Older };
 
     // A place in `records()`: an index, where records().size() is the end.
     using Position = size_t;
@@ -64,9 +69,9 @@ public:
     static constexpr uint32_t kMaxFileOffset = 0x7FFFFFFF;  // payloads end at or before 2^31 - 1
     static constexpr uint8_t kFillByte = '0';
 
-    // Keeps the whole path (never shortened) and the mode; opens nothing. A
-    // URL ignores the mode.
-    RecordingFile(std::string path, OpenMode mode);
+    // Keeps the whole path (never shortened), the mode and the layout to
+    // write; opens nothing. A URL ignores the mode.
+    RecordingFile(std::string path, OpenMode mode, Layout layout = Layout::Current);
     // Stops and joins the download thread (URL mode) and closes the file
     // without finalising it: a recording destroyed before Close keeps its
     // header "0000" and stays readable.
@@ -97,9 +102,10 @@ public:
     // large", ...); empty before any failure.
     const std::string& AppendFailure() const { return appendFailure_; }
 
-    // Finalises a create-mode file that has records (header word := H) and
-    // closes the file. False when the header word or the close failed.
-    // Nothing is written for a file without records or opened to read.
+    // Finalises a create-mode file of the current layout that has records
+    // (header word := H) and closes the file. False when the header word or
+    // the close failed. Nothing is written for a file without records, of
+    // the older layout or opened to read.
     bool Close();
 
     // Reads the header word and the index into `records` and `keyFrames`,
@@ -148,6 +154,39 @@ public:
     // is open, or when fewer bytes could be read (the rest of the buffer is
     // then undefined). Safe from several threads at once.
     bool ReadPayload(tagINDEX& record, size_t capacity);
+
+    // ---- the cut (recording_file_cut.cpp) --------------------------------
+    // Writes to `output` this recording without the time spans given (ms,
+    // both ends included, in any order; overlapping and touching spans are
+    // merged): the kept records are copied as they are, moved earlier by
+    // what was removed before them, and wherever the kept timeline joins
+    // after removed records, and wherever records share one time (a first
+    // record at 0 included), one full frame composed from the last full
+    // frame up to there replaces them. The output has the source's layout;
+    // it is written to a temporary file beside `output` and renamed over it
+    // only when complete, so a failed cut leaves an existing output as it
+    // was. A symbolic link as `output` is followed.
+    //
+    // The object must be a local recording open in the Update or SharedRead
+    // mode (a URL is refused and stays open). False, with report.reason
+    // telling why, when a span starts after its end, when `output` is this
+    // recording (by any name) or somebody holds it open, on any read or
+    // write error, on a payload that lies outside the file, and when the
+    // output would pass the layout's limits. The in-memory index is changed
+    // (types and times) and the file is closed once the cut has begun; the
+    // object is not used for reading afterwards.
+    bool Cut(const std::string& output, std::vector<CutSpan> spans, CutReport& report);
+    // Marks the record at `record` against sorted, merged spans: one inside
+    // a span, decided by `time` (its time as recorded, before any earlier
+    // mark moved it), is removed (type 0) and given the span's start less
+    // the lengths (end - start) of the spans before it; a kept successor
+    // whose time lies after that span then starts at the span's end + 1. A
+    // key-frame marker is never removed.
+    void MarkCut(Position record, const std::vector<CutSpan>& spans, uint32_t time);
+    // Gives the kept records their new times: each follows its kept
+    // predecessor by the distance the predecessor had to its own successor
+    // (removed ones included, as marked), and every kept record gets type 1.
+    void Retime();
 
     // ---- state for the player --------------------------------------------
     const std::string& path() const { return path_; }
@@ -217,6 +256,8 @@ private:
     // Empties the lists and the duration.
     void ClearIndex();
     bool LoadIndexFrom(IndexSource& source);
+    // The cut's steps once its output is ready (recording_file_cut.cpp).
+    bool WriteCut(RecordingFile& output, const std::vector<uint32_t>& recorded, CutReport& report);
     // Walking back from `from`, the first record whose rectangle is
     // KeyFrameRect(t); the first record when none is.
     Position KeyFrameBefore(Position from, uint32_t t) const;
@@ -232,6 +273,7 @@ private:
     // ---- every mode ----
     std::string path_;
     OpenMode openMode_ = Update;  // kept for local paths only
+    Layout layout_ = Layout::Current;  // what a create-mode Open writes
     bool urlMode_ = false;
     bool opened_ = false;  // a local open succeeded and Close has not run
     uint32_t duration_ = 0;

@@ -43,11 +43,11 @@
 #include <thread>
 #include <vector>
 
+#include "common/cover_mask.h"
 #include "common/frame_canvas.h"
 #include "common/jpeg_lib.h"
 #include "common/recording_file.h"
 #include "common/tag_index.h"
-#include "pellorin/cover_mask.h"
 #include "pellorin/play_control.h"
 #include "pellorin/rebuild_pipeline.h"
 #include "platform/base/manual_reset_event.h"
@@ -232,7 +232,7 @@ private:
     mutable std::mutex pictureMutex_;
     // The seek rebuild's working lists (playback thread, pictureMutex_
     // held), kept between rebuilds.
-    CoverMask coverMask_;
+    common::CoverMask coverMask_;
     std::vector<common::RecordingFile::Position> rebuildSequence_;  // every record up to the cursor
     std::vector<common::RecordingFile::Position> rebuildNeeded_;    // those not painted over
     RebuildPipeline rebuildPipeline_;

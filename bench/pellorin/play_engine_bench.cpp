@@ -29,10 +29,9 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
-#include <random>
 #include <vector>
 
-#include "bench/jpeg/screen_picture.h"
+#include "bench/jpeg/synthetic_lesson.h"
 #include "common/frame_canvas.h"
 #include "common/ijl_jpeg_lib.h"
 #include "common/recording_file.h"
@@ -70,51 +69,17 @@ struct Lesson {
     std::vector<std::vector<uint8_t>> payloads;
 
     Lesson() {
-        const bench::ScreenPicture screen = bench::MakeScreenPicture(kWidth, kHeight);
-        common::IJL_JpegLib codec(kQuality, 24);
-        std::mt19937 random(20240611);
-        auto add = [&](uint32_t time, const Rect& rect, const bench::ScreenPicture& from, int fromX, int fromY) {
-            const std::vector<uint8_t> pixels = from.Crop(fromX, fromY, rect.Width(), rect.Height());
-            std::vector<uint8_t> jpeg(common::IJL_JpegLib::MaxEncodedSize(rect.Width(), rect.Height()));
-            jpeg.resize(static_cast<size_t>(codec.Encode(rect, pixels.data(), jpeg.data(), jpeg.size(), false)));
-            common::tagINDEX record;
-            record.type = 1;
-            record.time = time;
-            record.size = static_cast<uint32_t>(jpeg.size());
-            record.rect = rect;
+        bench::LessonPlan plan;
+        plan.width = kWidth;
+        plan.height = kHeight;
+        plan.lastTime = kKeyPeriodMs;
+        plan.frameMs = kFrameMs;
+        plan.keyPeriodMs = kKeyPeriodMs;
+        plan.quality = kQuality;
+        bench::MakeLesson(plan, [&](const common::tagINDEX& record, const std::vector<uint8_t>& jpeg) {
             records.push_back(record);
-            payloads.push_back(std::move(jpeg));
-        };
-        // The picture the partial rectangles are cut from: the same desktop
-        // shifted, so that every rectangle shows other content than it
-        // covers.
-        bench::ScreenPicture changed = screen;
-        for (size_t i = 0; i < changed.pixels.size(); ++i) changed.pixels[i] = screen.pixels[(i + 3 * 977) % screen.pixels.size()];
-
-        for (uint32_t time = 0; time <= kKeyPeriodMs; time += kFrameMs) {
-            if (time % kKeyPeriodMs == 0) {
-                add(time, {0, 0, kWidth, kHeight}, screen, 0, 0);
-                continue;
-            }
-            // 60 % caret, cursor and typed characters; 30 % a line of text
-            // or a menu; 10 % a dialog or a scrolled block.
-            const uint32_t kind = random() % 10;
-            int w;
-            int h;
-            if (kind < 6) {
-                w = 24 + static_cast<int>(random() % 80);
-                h = 16 + static_cast<int>(random() % 40);
-            } else if (kind < 9) {
-                w = 240 + static_cast<int>(random() % 480);
-                h = 18 + static_cast<int>(random() % 60);
-            } else {
-                w = 320 + static_cast<int>(random() % 640);
-                h = 200 + static_cast<int>(random() % 400);
-            }
-            const int x = static_cast<int>(random() % static_cast<uint32_t>(kWidth - w));
-            const int y = static_cast<int>(random() % static_cast<uint32_t>(kHeight - h));
-            add(time, {x, y, x + w, y + h}, changed, x, y);
-        }
+            payloads.push_back(jpeg);
+        });
 
         char pattern[] = "/tmp/pellorin-bench-XXXXXX";
         folder = mkdtemp(pattern);

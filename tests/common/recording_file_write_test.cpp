@@ -1,11 +1,9 @@
 // The writing side of RecordingFile: pre-fill, Append, Close and the limits.
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
-
 #include "common/recording_file.h"
 #include "tests/common/recording_test_files.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -172,25 +170,7 @@ TEST_F(RecordingFileWriteTest, IndexFullRefusesThe324001stRecordAndKeepsPayloads
     EXPECT_EQ(reader.records().size(), RecordingFile::kMaxRecords);
 }
 
-// Limits the size of files this process may write, for as long as it lives.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limit = previous_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-
-private:
-    rlimit previous_{};
-    void (*previousHandler_)(int);
-};
+using testsupport::FileSizeLimit;
 
 TEST_F(RecordingFileWriteTest, WriteErrorsAreReportedAndNoIndexRecordPointsAtMissingBytes) {
     RecordingFile file(path(), RecordingFile::Create);

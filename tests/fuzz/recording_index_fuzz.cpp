@@ -4,31 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include "common/recording_file.h"
-#include "platform/base/file_descriptor.h"
-
-namespace {
-
-// The input as a file that exists in memory only.
-class MemoryFile {
-public:
-    MemoryFile(const uint8_t* data, size_t size) : fd_(memfd_create("recording", MFD_CLOEXEC)) {
-        if (fd_.Valid()) platform::WriteAll(fd_.Get(), {reinterpret_cast<const char*>(data), size});
-    }
-    bool ok() const { return fd_.Valid(); }
-    std::string path() const { return "/proc/self/fd/" + std::to_string(fd_.Get()); }
-
-private:
-    platform::FileDescriptor fd_;
-};
-
-}  // namespace
+#include "tests/support/memory_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    MemoryFile input(data, size);
+    testsupport::MemoryFile input(data, size);
     if (!input.ok()) return 0;
     common::RecordingFile file(input.path(), common::RecordingFile::SharedRead);
     if (!file.Open()) return 0;

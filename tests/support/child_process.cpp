@@ -55,6 +55,7 @@ ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<st
     if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     if (streams == CapturedStreams::OutputAndErrors) posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
     pid_t pid = -1;

@@ -45,8 +45,8 @@ struct ProgramRun {
 enum class CapturedStreams { OutputAndErrors, OutputOnly };
 
 // Runs `program` (looked up on PATH when it names no folder) with
-// `arguments` in this process's environment changed by `changes`, and waits
-// for it to end. Throws std::runtime_error when it cannot be started.
+// `arguments` in this process's environment changed by `changes`, standard
+// input from /dev/null, and waits for it to end. Throws std::runtime_error when it cannot be started.
 ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                       const EnvironmentChanges& changes = {},
                       CapturedStreams streams = CapturedStreams::OutputAndErrors);

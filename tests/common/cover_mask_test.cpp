@@ -1,6 +1,6 @@
 // CoverMask: a rectangle counts as covered only when later rectangles paint
 // every one of its pixels.
-#include "pellorin/cover_mask.h"
+#include "common/cover_mask.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 namespace {
 
 using common::Rect;
-using pellorin::CoverMask;
+using common::CoverMask;
 
 TEST(CoverMask, SaysCoveredOnlyWhenEveryPixelIs) {
     // Against an exact mask of pixels, over many random rectangles in an

@@ -1,11 +1,11 @@
-#include "pellorin/cover_mask.h"
+#include "common/cover_mask.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace pellorin {
+namespace common {
 
-void CoverMask::Reset(const common::Rect& area) {
+void CoverMask::Reset(const Rect& area) {
     area_ = area;
     columns_ = (area.Width() + kCell - 1) / kCell;
     rows_ = (area.Height() + kCell - 1) / kCell;
@@ -13,7 +13,7 @@ void CoverMask::Reset(const common::Rect& area) {
     cells_.assign(static_cast<size_t>(columns_) * rows_, 0);
 }
 
-bool CoverMask::Covers(const common::Rect& rect) const {
+bool CoverMask::Covers(const Rect& rect) const {
     // Every cell the rectangle touches, edges included.
     const int left = (rect.left - area_.left) / kCell;
     const int top = (rect.top - area_.top) / kCell;
@@ -26,7 +26,7 @@ bool CoverMask::Covers(const common::Rect& rect) const {
     return true;
 }
 
-void CoverMask::Add(const common::Rect& rect) {
+void CoverMask::Add(const Rect& rect) {
     // Only the cells the rectangle holds whole; a cell cut by the area's
     // own right or bottom edge counts as whole when the rectangle reaches
     // that edge.
@@ -43,4 +43,4 @@ void CoverMask::Add(const common::Rect& rect) {
     }
 }
 
-}  // namespace pellorin
+}  // namespace common
