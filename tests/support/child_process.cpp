@@ -91,7 +91,6 @@ bool RunProgram(std::vector<std::string> commandLine, std::string& output) {
         return false;
     }
 }
-}
 
 std::vector<std::string> LogMessages(const std::filesystem::path& path) {
     std::ifstream in(path);
