@@ -48,7 +48,9 @@ double ToDouble(std::string_view integer, std::string_view fraction, long expone
     return value;
 }
 
-uint32_t Milliseconds(double seconds) {
+}  // namespace
+
+uint32_t CutListMilliseconds(double seconds) {
     const double milliseconds = seconds * 1000.0;
     int64_t whole = 0;
     if (std::isnan(milliseconds)) {
@@ -62,8 +64,6 @@ uint32_t Milliseconds(double seconds) {
     }
     return static_cast<uint32_t>(static_cast<uint64_t>(whole));
 }
-
-}  // namespace
 
 CutListValue ReadCutListSeconds(std::string_view text) {
     size_t i = 0;
@@ -98,7 +98,7 @@ CutListValue ReadCutListSeconds(std::string_view text) {
     const double seconds = ToDouble(integer, fraction, exponent);
     size_t rest = i;
     while (rest < text.size() && IsBlank(text[rest])) ++rest;
-    return {Milliseconds(negative ? -seconds : seconds), rest == text.size()};
+    return {CutListMilliseconds(negative ? -seconds : seconds), rest == text.size()};
 }
 
 }  // namespace wmcutter

@@ -21,4 +21,7 @@ struct CutListValue {
 
 CutListValue ReadCutListSeconds(std::string_view text);
 
+// Seconds as the milliseconds of a cut list (see CutListValue).
+uint32_t CutListMilliseconds(double seconds);
+
 }  // namespace wmcutter

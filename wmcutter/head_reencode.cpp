@@ -14,10 +14,7 @@
 
 namespace wmcutter {
 
-using platform::WmMajorType;
-using platform::WmSample;
 using platform::WmStreamConfig;
-using platform::com::E_INVALIDARG;
 using platform::com::Failed;
 using platform::com::S_OK;
 
@@ -37,7 +34,7 @@ const WmStreamConfig* FindStream(const platform::WmProfile& profile, uint16_t nu
 
 HRESULT SetStreamConfigProps(WmStreamConfig& config, uint16_t streamNumber, const std::string& streamName,
                              const std::string& connectionName, uint32_t bitRate, const platform::WmMediaType& type) {
-    if (streamNumber < 1 || streamNumber > 63) return E_INVALIDARG;
+    if (streamNumber < 1 || streamNumber > 63) return platform::com::E_INVALIDARG;
     config.streamNumber = streamNumber;
     config.streamName = streamName;
     config.connectionName = connectionName;
@@ -72,7 +69,7 @@ std::optional<WmStreamConfig> CReader::CreateVideoConfig(uint16_t streamNumber, 
         video.extra = source->mediaType.Video()->extra;
     }
 
-    WmStreamConfig config = profile_.CreateNewStream(WmMajorType::Video);
+    WmStreamConfig config = profile_.CreateNewStream(platform::WmMajorType::Video);
     config.quality = quality;
     config.maxKeyFrameSpacing = kMaxKeyFrameSpacing;
     const HRESULT set = SetStreamConfigProps(config, streamNumber, "Video1", "", bitRate, type);
@@ -137,7 +134,7 @@ HRESULT CReader::CopyHeadSamples(CWmvFile& temp, bool decodedVideo) {
         reader_->SetRange(rangeStart_, head_.cleanPoint - rangeStart_);
     }
     for (;;) {
-        WmSample sample;
+        platform::WmSample sample;
         const HRESULT result = reader_->GetNextSample(sample);
         if (result == platform::kMediaNoMoreSamples) return S_OK;
         if (Failed(result)) return result;
