@@ -71,7 +71,10 @@ public:
 
     // Opens the local file at `path`: E_INVALIDARG for "" and names that
     // begin with "http" in any case; the file's error (CROStream::Open);
-    // the reader's error for a file that is no Windows Media file.
+    // the reader's error for a file that is no Windows Media file. When the
+    // video stream's decoded format cannot be had, a diagnostic goes to
+    // standard output and a message box ("init error19", "init error20")
+    // is shown before the error is returned.
     HRESULT Open(const std::string& path);
     // Opens the Windows Media file open in `file` (a head's temporary file),
     // read from its current position.

@@ -32,8 +32,9 @@ struct Span {
     double end;
 };
 
-// The spans to remove; each ends 0.5 to 7.7 s before a key frame.
-constexpr Span kRemoved[] = {{30, 45.5}, {100, 112.3}, {170, 186.7}, {240, 253.1}};
+// The spans to remove; each ends in the middle of a group of pictures, 5 s
+// before the next key frame.
+constexpr Span kRemoved[] = {{30, 45}, {100, 115}, {170, 185}, {240, 255}};
 constexpr double kLength = 300;
 
 double g_copyAndHeads = 0;
