@@ -78,6 +78,49 @@ TEST(QuilletCut, RemovesTwoSpansWithKeyFramesAtTheJoins) {
                 double(sourceAudio.back().durationMs));
 }
 
+TEST(QuilletCut, CopiesFromTheCleanPointItself) {
+    // The pattern has key frames 40 ms apart: a copy that began 100 ms after
+    // the first would open at the second and lose the first.
+    const std::filesystem::path source = mediatest::KeyPatternFile();
+    const Cut cut(source, {"0.5=1.01"});
+    EXPECT_EQ(cut.run.exitCode, 0);
+    EXPECT_EQ(cut.run.output, "");
+    const std::vector<ProbedPacket> sourceVideo = cuttest::Packets(source, "video");
+    const std::vector<cuttest::KeptFrame> kept = cuttest::KeptFrames(sourceVideo, {{0, 500}, {1'010, kToTheEnd}}, true);
+    ExpectFramesAt(cuttest::Packets(cut.output, "video"), kept);
+    const std::vector<std::string> sourcePictures = cuttest::PictureChecksums(source);
+    std::vector<std::string> expected;
+    for (const cuttest::KeptFrame& frame : kept) expected.push_back(sourcePictures.at(frame.source));
+    EXPECT_EQ(cuttest::PictureChecksums(cut.output), expected);
+}
+
+TEST(QuilletCut, AnEntryInsideTheSpanBeforeItShiftsNothingAfterIt) {
+    // 15=30 overlaps 10=20: the segment between them is empty, and the
+    // output goes on from 30 s right after 10 s.
+    const std::filesystem::path source = mediatest::CutSourceFile();
+    const Cut cut(source, {"10=20", "15=30"});
+    EXPECT_EQ(cut.run.exitCode, 0);
+    EXPECT_EQ(std::count(cut.run.output.begin(), cut.run.output.end(), '\n'), 1) << cut.run.output;
+    EXPECT_NE(cut.run.output.find("entry 2 \"15=30\""), std::string::npos) << cut.run.output;
+    const std::vector<cuttest::KeptFrame> kept =
+        cuttest::KeptFrames(cuttest::Packets(source, "video"), {{0, 10'000}, {30'000, kToTheEnd}}, true);
+    ExpectFramesAt(cuttest::Packets(cut.output, "video"), kept);
+}
+
+TEST(QuilletCut, AnAudioOnlySourceKeepsItsSound) {
+    const std::filesystem::path source = mediatest::AudioOnlyFile();
+    const Cut cut(source, {"5=7.3", "12=13"});
+    EXPECT_EQ(cut.run.exitCode, 0);
+    EXPECT_EQ(cut.run.output, "");
+    EXPECT_TRUE(cut.LeftNoTempFile());
+    const std::vector<ProbedPacket> sourceAudio = cuttest::Packets(source, "audio");
+    const std::vector<ProbedPacket> audio = cuttest::Packets(cut.output, "audio");
+    ASSERT_GT(audio.size(), 1u);
+    const int64_t packet = sourceAudio.front().durationMs;
+    for (size_t i = 1; i < audio.size(); ++i) EXPECT_LE(audio[i].ptsMs - End(audio[i - 1]), 1) << i;
+    EXPECT_NEAR(double(End(audio.back())), double(End(sourceAudio.back()) - 3'300), double(2 * packet));
+}
+
 struct HeadCase {
     const char* name;
     std::filesystem::path (*source)();

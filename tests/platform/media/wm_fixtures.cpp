@@ -60,6 +60,11 @@ std::filesystem::path LoopFilterFile() {
                                              "wmv2", "-flags", "+loop", "-g", "10"});
 }
 
+std::filesystem::path AudioOnlyFile() {
+    return FfmpegFixture("audio_only.wma", {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=22050", "-t", "20",
+                                            "-c:a", "wmav2", "-b:a", "32k", "-ac", "1"});
+}
+
 std::filesystem::path JpegFile() {
     return FfmpegFixture("picture.jpg", {"-f", "lavfi", "-i", "testsrc=size=64x48", "-frames:v", "1"});
 }

@@ -36,6 +36,8 @@ std::filesystem::path CutSourceFile();
 // WMV2 whose codec private bytes ask for the loop filter: 160x120 at 10
 // frames/s, a key frame every second, 3 s.
 std::filesystem::path LoopFilterFile();
+// WMA v2 alone: 22,050 Hz mono, 20 s.
+std::filesystem::path AudioOnlyFile();
 // A JPEG picture.
 std::filesystem::path JpegFile();
 
