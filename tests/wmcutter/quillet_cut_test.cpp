@@ -30,6 +30,12 @@ struct Cut {
         run = cuttest::RunQuillet({source.string(), output.string(), (folder / "cut.ini").string()});
     }
     bool LeftNoTempFile() const { return cuttest::TempFilesIn(folder.path(), "out.wmv.").empty(); }
+    // Ended with 0, said nothing, left no temporary file.
+    void ExpectQuietRun() const {
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.output, "");
+        EXPECT_TRUE(LeftNoTempFile());
+    }
 };
 
 // Every output video frame where the kept frames say, the first of each
@@ -49,9 +55,7 @@ int64_t End(const ProbedPacket& packet) { return packet.ptsMs + packet.durationM
 TEST(QuilletCut, RemovesTwoSpansWithKeyFramesAtTheJoins) {
     const std::filesystem::path source = mediatest::CutSourceFile();
     const Cut cut(source, {"10=20", "30.5=40"});
-    EXPECT_EQ(cut.run.exitCode, 0);
-    EXPECT_EQ(cut.run.output, "");
-    EXPECT_TRUE(cut.LeftNoTempFile());
+    cut.ExpectQuietRun();
 
     const std::vector<ProbedPacket> sourceVideo = cuttest::Packets(source, "video");
     const std::vector<cuttest::KeptFrame> kept =
@@ -83,8 +87,7 @@ TEST(QuilletCut, CopiesFromTheCleanPointItself) {
     // the first would open at the second and lose the first.
     const std::filesystem::path source = mediatest::KeyPatternFile();
     const Cut cut(source, {"0.5=1.01"});
-    EXPECT_EQ(cut.run.exitCode, 0);
-    EXPECT_EQ(cut.run.output, "");
+    cut.ExpectQuietRun();
     const std::vector<ProbedPacket> sourceVideo = cuttest::Packets(source, "video");
     const std::vector<cuttest::KeptFrame> kept = cuttest::KeptFrames(sourceVideo, {{0, 500}, {1'010, kToTheEnd}}, true);
     ExpectFramesAt(cuttest::Packets(cut.output, "video"), kept);
@@ -110,9 +113,7 @@ TEST(QuilletCut, AnEntryInsideTheSpanBeforeItShiftsNothingAfterIt) {
 TEST(QuilletCut, AnAudioOnlySourceKeepsItsSound) {
     const std::filesystem::path source = mediatest::AudioOnlyFile();
     const Cut cut(source, {"5=7.3", "12=13"});
-    EXPECT_EQ(cut.run.exitCode, 0);
-    EXPECT_EQ(cut.run.output, "");
-    EXPECT_TRUE(cut.LeftNoTempFile());
+    cut.ExpectQuietRun();
     const std::vector<ProbedPacket> sourceAudio = cuttest::Packets(source, "audio");
     const std::vector<ProbedPacket> audio = cuttest::Packets(cut.output, "audio");
     ASSERT_GT(audio.size(), 1u);
@@ -133,9 +134,7 @@ class QuilletHeads : public testing::TestWithParam<HeadCase> {};
 TEST_P(QuilletHeads, ReencodesEachHeadUpToItsKeyFrame) {
     const std::filesystem::path source = GetParam().source();
     const Cut cut(source, GetParam().cutList);
-    EXPECT_EQ(cut.run.exitCode, 0);
-    EXPECT_EQ(cut.run.output, "");
-    EXPECT_TRUE(cut.LeftNoTempFile());
+    cut.ExpectQuietRun();
 
     const std::vector<cuttest::KeptFrame> kept =
         cuttest::KeptFrames(cuttest::Packets(source, "video"), GetParam().segments, true);
