@@ -113,6 +113,7 @@ HRESULT CReader::WriteHead(TempFile& temp) {
     // Kept inputs encode decoded frames. Without a replacement every input
     // passes samples through, and the video input gets none.
     head_.tempWritten = tempWriter.Open(temp.Rewrite()) && tempWriter.BeginWriting(reencode);
+    if (!head_.tempWritten) return result;
     const HRESULT copied = CopyHeadSamples(tempWriter, reencode);
     if (Failed(copied)) {
         head_.video = copied;
