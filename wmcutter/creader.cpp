@@ -1,10 +1,13 @@
 #include "wmcutter/creader.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/base/text.h"
+#include "platform/ui/message_box.h"
 #include "wmcutter/cro_stream.h"
 #include "wmcutter/cwmv_file.h"
+#include "wmcutter/temp_file.h"
 
 namespace wmcutter {
 
@@ -13,6 +16,18 @@ using platform::WmSample;
 using platform::com::E_INVALIDARG;
 using platform::com::Failed;
 using platform::com::S_OK;
+
+namespace {
+
+// What the runtime's reader showed when the video stream's formats could not
+// be read: a diagnostic on standard output and a modal box without caption.
+void ReportFormatFailure(const char* diagnostic, const char* code) {
+    std::fputs(diagnostic, stdout);
+    std::fflush(stdout);
+    platform::ui::MessageBox(platform::ui::Window::None, code, "", platform::ui::MB_OK);
+}
+
+}  // namespace
 
 int32_t FrameRateFor(int64_t avgTimePerFrame) {
     if (avgTimePerFrame <= 0) return 15;
@@ -27,11 +42,22 @@ CReader::~CReader() = default;
 
 HRESULT CReader::Open(const std::string& path) {
     if (path.empty() || platform::StartsWithIgnoreAsciiCase(path, "http")) return E_INVALIDARG;
-    if (!reader_) reader_ = std::make_unique<platform::WmSyncReader>();
     auto stream = std::make_unique<CROStream>();
-    HRESULT result = stream->Open(path);
+    const HRESULT result = stream->Open(path);
     if (Failed(result)) return result;
-    result = reader_->OpenStream(std::move(stream));
+    return OpenStream(std::move(stream));
+}
+
+HRESULT CReader::Open(platform::FileDescriptor file) {
+    auto stream = std::make_unique<CROStream>();
+    const HRESULT result = stream->Open(std::move(file));
+    if (Failed(result)) return result;
+    return OpenStream(std::move(stream));
+}
+
+HRESULT CReader::OpenStream(std::unique_ptr<CROStream> stream) {
+    if (!reader_) reader_ = std::make_unique<platform::WmSyncReader>();
+    HRESULT result = reader_->OpenStream(std::move(stream));
     if (Failed(result)) return result;
     profile_ = reader_->Profile();
     result = GetStreamNumbers(profile_);
@@ -43,6 +69,7 @@ HRESULT CReader::Open(const std::string& path) {
 HRESULT CReader::Close() {
     reader_.reset();  // closes the file it reads
     profile_ = platform::WmProfile();
+    replacementVideo_.reset();
     return S_OK;
 }
 
@@ -56,7 +83,14 @@ HRESULT CReader::GetStreamNumbers(const platform::WmProfile& profile) {
             videoStreamNumber_ = stream.streamNumber;
             platform::WmMediaType output;
             const HRESULT result = reader_->GetOutputFormat(static_cast<uint32_t>(i), output);
-            if (Failed(result)) return result;
+            if (Failed(result)) {
+                ReportFormatFailure("Could not get output props", "init error19");
+                return result;
+            }
+            if (!output.Video()) {
+                ReportFormatFailure("Could not get media type", "init error20");
+                return platform::kMediaInvalidData;
+            }
             videoPicture_ = output.Video()->bmiHeader;
             const platform::VideoInfoHeader* video = stream.mediaType.Video();
             if (!video) continue;
@@ -79,11 +113,11 @@ HRESULT CReader::SetParams(uint64_t startMs, uint64_t endMs, bool compressedAudi
     return S_OK;
 }
 
-HRESULT CReader::ReadSamples(CWmvFile& writer, const std::optional<std::string>& tempPath) {
+HRESULT CReader::ReadSamples(CWmvFile& writer, TempFile* temp) {
     if (!reader_) return platform::kMediaUnexpected;
     const HRESULT result = StartPass();
     if (Failed(result)) return result;
-    return tempPath ? HeadPass() : CopyPass(writer);
+    return temp ? HeadPass(*temp) : CopyPass(writer);
 }
 
 HRESULT CReader::StartPass() {
@@ -98,13 +132,13 @@ HRESULT CReader::StartPass() {
         if (!Failed(result)) result = reader_->SetReadStreamSamples(videoStreamNumber_, true);
         if (Failed(result)) return result;
     }
-    const uint64_t length = segmentEnd_ == 0 ? 0 : (segmentEnd_ - segmentStart_) * 10'000;
-    result = reader_->SetRange(segmentStart_ * 10'000, length);
-    if (Failed(result)) return result;
     rangeStart_ = segmentStart_ * 10'000;
-    cleanPoint_ = segmentEnd_ * 10'000;
+    rangeLength_ = segmentEnd_ == 0 ? 0 : (segmentEnd_ - segmentStart_) * 10'000;
+    result = reader_->SetRange(rangeStart_, rangeLength_);
+    if (Failed(result)) return result;
     keyFrameTime_ = static_cast<uint32_t>(segmentEnd_);
-    headFrames_ = 0;
+    head_ = HeadPassResult{};
+    head_.cleanPoint = segmentEnd_ == 0 ? UINT64_MAX : segmentEnd_ * 10'000;
     return S_OK;
 }
 
@@ -126,8 +160,7 @@ HRESULT CReader::CopyPass(CWmvFile& writer) {
     }
 }
 
-HRESULT CReader::HeadPass() {
-    bool found = false;
+HRESULT CReader::HeadPass(TempFile& temp) {
     uint64_t previous = 0;
     for (;;) {
         WmSample sample;
@@ -136,24 +169,26 @@ HRESULT CReader::HeadPass() {
         if (Failed(result)) return result;
         if (sample.streamNumber != videoStreamNumber_ || videoStreamNumber_ == 0) continue;
         const uint64_t time = sample.time;
-        if (!found) {
+        if (!head_.videoFound) {
             // The first video sample at or after the start whose predecessor
             // is not after it.
             if (previous > rangeStart_ || time < rangeStart_) {
                 previous = time;
                 continue;
             }
-            found = true;
+            head_.videoFound = true;
+            head_.firstFrame = time;
         }
         if (sample.flags & platform::kWmSampleCleanPoint) {
-            cleanPoint_ = time;
-            keyFrameTime_ = headFrames_ == 0 ? 0 : static_cast<uint32_t>(time / 10'000);
+            head_.cleanPoint = time;
+            keyFrameTime_ = head_.frames == 0 ? 0 : static_cast<uint32_t>(time / 10'000);
             break;
         }
-        ++headFrames_;
+        ++head_.frames;
         previous = time;
     }
-    return S_OK;
+    if (head_.frames == 0) return S_OK;
+    return WriteHead(temp);
 }
 
 }  // namespace wmcutter

@@ -7,23 +7,27 @@
 //     their time plus the sample-time offset, until a sample's end reaches
 //     the copy limit;
 //   - the head pass finds the first clean point (key frame) at or after the
-//     segment's start and counts the video frames before it (n). Frames
-//     before a clean point are to be re-encoded into the temporary file
-//     (not built yet: the pass leaves the file unwritten).
+//     segment's start and counts the video frames before it (n). When n > 0
+//     it writes the head into the temporary file: those frames decoded and
+//     encoded again with a replacement video configuration (the source's
+//     codec, size, bit rate and frame rate; head_reencode.cpp), and the
+//     audio of the same stretch. Where FFmpeg cannot encode pictures that
+//     decode under the source's codec private bytes, the file holds the
+//     head's audio alone.
 //
 // Order of use: Open, then any number of SetParams and ReadSamples, then
 // Close (every owner calls it before dropping a reader that opened a file).
 // Results are the platform's result codes. One thread.
 //
-// Not offered: the progress target (only a dialog nobody creates sets one),
-// the file's header attributes other than its duration, and the diagnostics
-// of a failed output-format query (the query cannot fail here).
+// Not offered: the progress target (only a dialog nobody creates sets one)
+// and the file's header attributes other than its duration.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/base/file_descriptor.h"
 #include "platform/com/hresult.h"
 #include "platform/media/wm_profile.h"
 #include "platform/media/wm_sync_reader.h"
@@ -32,7 +36,27 @@ namespace wmcutter {
 
 using platform::com::HRESULT;
 
+class CROStream;
 class CWmvFile;
+class TempFile;
+
+// What the last head pass found and wrote. Times are 100-ns units.
+struct HeadPassResult {
+    bool videoFound = false;  // a video sample lay at or after the start
+    uint32_t frames = 0;      // n: video frames before the clean point
+    uint64_t firstFrame = 0;  // the first of them, or the clean point
+    uint64_t cleanPoint = 0;  // E: the clean point, or the segment's end
+    bool tempWritten = false;  // the temporary file holds this head
+    // S_OK: its frames were re-encoded; kMediaVideoCodecNotInstalled: it
+    // holds the head's audio alone; another failure: what ended the pass.
+    HRESULT video = 0;
+};
+
+// Sets the parts of a stream configuration in this order, stopping at the
+// first failure, which it returns: number, name, connection name, bit rate,
+// media type (refused when not of the stream's type).
+HRESULT SetStreamConfigProps(platform::WmStreamConfig& config, uint16_t streamNumber, const std::string& streamName,
+                             const std::string& connectionName, uint32_t bitRate, const platform::WmMediaType& type);
 
 // Frames per second for a video's average frame time (100 ns): 15 when the
 // file gives none, else 10,000,000 / the frame time, at least 1.
@@ -47,8 +71,14 @@ public:
 
     // Opens the local file at `path`: E_INVALIDARG for "" and names that
     // begin with "http" in any case; the file's error (CROStream::Open);
-    // the reader's error for a file that is no Windows Media file.
+    // the reader's error for a file that is no Windows Media file. When the
+    // video stream's decoded format cannot be had, a diagnostic goes to
+    // standard output and a message box ("init error19", "init error20")
+    // is shown before the error is returned.
     HRESULT Open(const std::string& path);
+    // Opens the Windows Media file open in `file` (a head's temporary file),
+    // read from its current position.
+    HRESULT Open(platform::FileDescriptor file);
     // Ends reading and releases the file. S_OK.
     HRESULT Close();
     // Stores the next segment (milliseconds; end 0: to the end of the file)
@@ -58,10 +88,10 @@ public:
     HRESULT SetParams(uint64_t startMs, uint64_t endMs, bool compressedAudio, bool audioOn, bool videoOn);
     // The file's duration in milliseconds; 0 when it gives none.
     uint64_t GetDurationMs() const { return duration_ / 10'000; }
-    // The copy pass into `writer` without `tempPath`, the head pass with
-    // one. The end of the range is S_OK; a reader failure ends the pass
-    // with that failure.
-    HRESULT ReadSamples(CWmvFile& writer, const std::optional<std::string>& tempPath);
+    // The copy pass into `writer` without `temp`, the head pass with it
+    // (the writer then is not used). The end of the range is S_OK; a reader
+    // failure ends the pass with that failure.
+    HRESULT ReadSamples(CWmvFile& writer, TempFile* temp);
 
     // Set by the segment driver before a pass (100-ns units).
     void SetSampleTimeOffset(uint64_t offset) { sampleTimeOffset_ = offset; }
@@ -73,7 +103,20 @@ public:
     // video sample) follows the start.
     uint32_t KeyFrameTimeMs() const { return keyFrameTime_; }
     // Video frames between the segment start and that clean point.
-    uint32_t HeadFrameCount() const { return headFrames_; }
+    uint32_t HeadFrameCount() const { return head_.frames; }
+    const HeadPassResult& LastHead() const { return head_; }
+
+    // The replacement video configuration: the first installed codec format
+    // of `fourCC`, sized and timed for the source (at least one frame a
+    // second), carrying the source's codec private bytes for the encoder to
+    // match. Nothing, with kMediaVideoCodecNotInstalled in `result`, when no
+    // installed codec has the FourCC or its encoder cannot write pictures
+    // that decode under those bytes.
+    std::optional<platform::WmStreamConfig> CreateVideoConfig(uint16_t streamNumber, uint32_t fourCC, uint32_t bitRate,
+                                                               int32_t width, int32_t height, int32_t frameRate,
+                                                               uint32_t quality, HRESULT& result) const;
+    // The configuration the head passes re-encode with, once one was built.
+    const std::optional<platform::WmStreamConfig>& ReplacementVideoConfig() const { return replacementVideo_; }
 
     platform::WmProfile& Profile() { return profile_; }
     uint16_t AudioStreamNumber() const { return audioStreamNumber_; }
@@ -90,7 +133,11 @@ private:
     // time to the segment's end.
     HRESULT StartPass();
     HRESULT CopyPass(CWmvFile& writer);
-    HRESULT HeadPass();
+    HRESULT OpenStream(std::unique_ptr<CROStream> stream);
+    HRESULT HeadPass(TempFile& temp);
+    // Writes the head found into the temporary file (head_reencode.cpp).
+    HRESULT WriteHead(TempFile& temp);
+    HRESULT CopyHeadSamples(CWmvFile& temp, bool decodedVideo);
 
     std::unique_ptr<platform::WmSyncReader> reader_;  // owns the file's stream
     uint16_t audioStreamNumber_ = 0;
@@ -104,7 +151,8 @@ private:
     uint32_t videoBitRate_ = 500;
     platform::WmProfile profile_;
     uint32_t keyFrameTime_ = 0;
-    uint32_t headFrames_ = 0;
+    HeadPassResult head_;
+    std::optional<platform::WmStreamConfig> replacementVideo_;
     uint64_t sampleTimeOffset_ = 0;
     uint64_t copyLimit_ = UINT64_MAX;
     platform::BitmapInfoHeader videoPicture_;
@@ -112,7 +160,7 @@ private:
     uint32_t videoStreamIndex_ = 0;
     int32_t frameRate_ = 0;
     uint64_t rangeStart_ = 0;  // S of the last pass, 100 ns
-    uint64_t cleanPoint_ = 0;  // E of the last pass, 100 ns
+    uint64_t rangeLength_ = 0;  // its length, 100 ns; 0: to the end of the file
 };
 
 }  // namespace wmcutter

@@ -17,6 +17,11 @@ HRESULT CROStream::Open(const std::string& path) {
     // regular file is refused right after.
     platform::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!file.Valid()) return platform::MediaResultFromErrno(errno);
+    return Open(std::move(file));
+}
+
+HRESULT CROStream::Open(platform::FileDescriptor file) {
+    if (!file.Valid()) return E_INVALIDARG;
     struct stat status {};
     if (fstat(file.Get(), &status) != 0) return platform::MediaResultFromErrno(errno);
     if (!S_ISREG(status.st_mode)) return E_FAIL;

@@ -23,6 +23,9 @@ public:
     // anything but a regular file (a FIFO, even without a writer, a folder,
     // a device).
     HRESULT Open(const std::string& path);
+    // Reads the file open in `file` from its current position (the caller
+    // made or opened it); E_FAIL for anything but a regular file.
+    HRESULT Open(platform::FileDescriptor file);
 
     HRESULT Read(void* buffer, uint32_t size, uint32_t& got) override;
     HRESULT Seek(int64_t offset, uint32_t origin, uint64_t& position) override;

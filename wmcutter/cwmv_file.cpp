@@ -21,8 +21,22 @@ void CWmvFile::SetProfile(const platform::WmProfile& profile) { profile_ = profi
 
 bool CWmvFile::Open(const std::string& path) {
     Reset();  // bases unset, end marks 0, an earlier file ended
-    if (path.empty() || !profile_) return false;
+    if (path.empty()) return false;
+    std::unique_ptr<platform::WmWriter> writer = MakeWriter();
+    if (!writer) return false;
+    ::unlink(path.c_str());
+    platform::FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    return Attach(std::move(writer), std::move(file));
+}
 
+bool CWmvFile::Open(platform::FileDescriptor file) {
+    Reset();
+    std::unique_ptr<platform::WmWriter> writer = MakeWriter();
+    return writer && Attach(std::move(writer), std::move(file));
+}
+
+std::unique_ptr<platform::WmWriter> CWmvFile::MakeWriter() {
+    if (!profile_) return nullptr;
     videoInput_ = -1;
     for (size_t i = 0; i < profile_->streams.size(); ++i) {
         const platform::WmStreamConfig& stream = profile_->streams[i];
@@ -34,14 +48,15 @@ bool CWmvFile::Open(const std::string& path) {
         } else {
             std::printf("Error: profile contains unrecognized media type.\n");
             std::fflush(stdout);
-            return false;
+            return nullptr;
         }
     }
     auto writer = std::make_unique<platform::WmWriter>();
-    if (!MediaSucceeded(writer->SetProfile(*profile_))) return false;
+    if (!MediaSucceeded(writer->SetProfile(*profile_))) return nullptr;
+    return writer;
+}
 
-    ::unlink(path.c_str());
-    platform::FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+bool CWmvFile::Attach(std::unique_ptr<platform::WmWriter> writer, platform::FileDescriptor file) {
     if (!file.Valid() || !MediaSucceeded(writer->SetOutput(std::move(file)))) return false;
     writer_ = std::move(writer);
     return true;

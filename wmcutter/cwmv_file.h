@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/base/file_descriptor.h"
 #include "platform/media/wm_profile.h"
 #include "platform/media/wm_sample.h"
 #include "platform/media/wm_writer.h"
@@ -38,6 +39,10 @@ public:
     // with a stream that is neither audio nor video (diagnostic on standard
     // output), or when the file cannot be created.
     bool Open(const std::string& path);
+    // The same into the file open for writing in `file`, from its current
+    // position (the temporary file of a head, which is never made again by
+    // name). FALSE without a profile or file.
+    bool Open(platform::FileDescriptor file);
     // Unless `keepInputs`, every input takes compressed samples as they
     // come; kept inputs encode decoded video frames. Writes the header.
     // FALSE without an opened writer or when the header fails.
@@ -61,6 +66,11 @@ public:
 
 private:
     static constexpr uint64_t kUnset = UINT64_MAX;
+
+    // The writer for the stored profile, or null (after a diagnostic for a
+    // stream that is neither audio nor video).
+    std::unique_ptr<platform::WmWriter> MakeWriter();
+    bool Attach(std::unique_ptr<platform::WmWriter> writer, platform::FileDescriptor file);
 
     // Writes one compressed sample at `written`; the end mark follows it.
     bool WriteStream(uint16_t streamNumber, int64_t written, uint32_t duration, const platform::WmSample& sample,

@@ -83,7 +83,7 @@ void BM_CopyPass(benchmark::State& state) {
         writer.BeginWriting(false);
         writer.SetTimeOffset(0);
         reader.SetParams(0, 0, true, true, true);
-        reader.ReadSamples(writer, std::nullopt);
+        reader.ReadSamples(writer, nullptr);
         writer.Reset();
         reader.Close();
         const double seconds = SecondsSince(start);

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
+#include <vector>
 
 #include "platform/media/av_library.h"
 #include "platform/media/media_device.h"
+#include "platform/media/wmv2_private_bytes.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -60,6 +63,10 @@ CodecContextPtr OpenVideo(const WmStreamConfig& stream, const std::string& name,
     if (stream.maxKeyFrameSpacing > 0) {
         context->gop_size = static_cast<int>(std::max<int64_t>(1, stream.maxKeyFrameSpacing / 10'000'000 * fps));
     }
+    if (name == "wmv2") {
+        const std::optional<Wmv2PrivateBytes> wanted = ParseWmv2PrivateBytes(video->extra);
+        if (wanted && wanted->LoopFilter()) context->flags |= AV_CODEC_FLAG_LOOP_FILTER;
+    }
     return Open(std::move(context), codec, globalHeader, why);
 }
 
@@ -109,6 +116,30 @@ CodecContextPtr OpenStreamEncoder(const WmStreamConfig& stream, bool globalHeade
     }
     if (stream.streamType == WmMajorType::Video) return OpenVideo(stream, name, globalHeader, why);
     return OpenAudio(stream, name, globalHeader, why);
+}
+
+bool EncoderMatchesPrivateBytes(const WmStreamConfig& stream, std::string& why) {
+    const VideoInfoHeader* video = stream.mediaType.Video();
+    if (!video) {
+        why = "not a video stream";
+        return false;
+    }
+    const CodecContextPtr encoder = OpenStreamEncoder(stream, true, why);
+    if (!encoder) return false;
+    std::vector<uint8_t> written;
+    if (encoder->extradata && encoder->extradata_size > 0) {
+        written.assign(encoder->extradata, encoder->extradata + encoder->extradata_size);
+    }
+    if (EncoderNameFor(stream.mediaType) == "wmv2") {
+        const std::optional<Wmv2PrivateBytes> wanted = ParseWmv2PrivateBytes(video->extra);
+        const std::optional<Wmv2PrivateBytes> made = ParseWmv2PrivateBytes(written);
+        if (wanted && made && wanted->codingTools == made->codingTools) return true;
+        why = "FFmpeg's WMV2 encoder cannot use the stream's coding tools";
+        return false;
+    }
+    if (written == video->extra) return true;
+    why = "the encoder's codec private bytes differ from the stream's";
+    return false;
 }
 
 }  // namespace platform

@@ -102,6 +102,7 @@ struct WmStreamConfig {
     // Fails with kMediaInvalidArg when the media type is not of the
     // stream's type.
     MediaResult SetMediaType(const WmMediaType& type);
+    bool operator==(const WmStreamConfig&) const = default;
 };
 
 struct WmMutualExclusion {

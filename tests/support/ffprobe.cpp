@@ -62,7 +62,7 @@ ProbedFile ProbeWithFfprobe(const std::filesystem::path& file) {
 std::vector<ProbedPacket> ProbePackets(const std::filesystem::path& file) {
     std::string output;
     if (!RunProgram({"ffprobe", "-v", "error", "-show_entries",
-                     "packet=stream_index,pts,flags,size:stream=index,codec_type", "-of", "compact", file.string()},
+                     "packet=stream_index,pts,duration,flags,size:stream=index,codec_type", "-of", "compact", file.string()},
                     output)) {
         return {};
     }
@@ -86,6 +86,7 @@ std::vector<ProbedPacket> ProbePackets(const std::filesystem::path& file) {
             ProbedPacket packet;
             packet.streamIndex = std::atoi(fields["stream_index"].c_str());
             packet.ptsMs = std::atoll(fields["pts"].c_str());
+            packet.durationMs = std::atoll(fields["duration"].c_str());
             packet.key = !fields["flags"].empty() && fields["flags"][0] == 'K';
             packet.size = static_cast<uint32_t>(std::strtoul(fields["size"].c_str(), nullptr, 10));
             packets.push_back(packet);

@@ -36,6 +36,7 @@ struct ProbedPacket {
     int streamIndex = 0;
     std::string codecType;  // "video", "audio"
     int64_t ptsMs = 0;      // the file's milliseconds
+    int64_t durationMs = 0;  // 0 where the file gives none
     bool key = false;
     uint32_t size = 0;
 };

@@ -21,6 +21,7 @@
 #include "wmcutter/creader.h"
 #include "wmcutter/cro_stream.h"
 #include "wmcutter/cwmv_file.h"
+#include "wmcutter/temp_file.h"
 
 namespace {
 
@@ -193,21 +194,23 @@ TEST(CReaderHeadPass, FindsTheFirstCleanPointAndCountsTheFramesBeforeIt) {
     CReader reader;
     ASSERT_EQ(reader.Open(mediatest::KeyPatternFile().string()), S_OK);
     testsupport::TempDir folder;
+    wmcutter::TempFile temp((folder / "out.wmv").string());
     CWmvFile unused;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(reader.SetParams(static_cast<uint64_t>(c.start), static_cast<uint64_t>(c.end), true, true,
                                    c.videoOn),
                   S_OK);
-        EXPECT_EQ(reader.ReadSamples(unused, (folder / "head.tmp").string()), S_OK);
+        EXPECT_EQ(reader.ReadSamples(unused, &temp), S_OK);
         EXPECT_EQ(reader.KeyFrameTimeMs(), c.keyFrameTime);
         EXPECT_EQ(reader.HeadFrameCount(), c.frames);
+        EXPECT_EQ(reader.LastHead().tempWritten, c.frames > 0);
     }
     // A refused segment leaves the last one in force.
     EXPECT_EQ(reader.SetParams(10, 10, true, true, true), E_INVALIDARG);
-    EXPECT_EQ(reader.ReadSamples(unused, (folder / "head.tmp").string()), S_OK);
+    EXPECT_EQ(reader.ReadSamples(unused, &temp), S_OK);
     EXPECT_EQ(reader.KeyFrameTimeMs(), 3000u);
-    EXPECT_FALSE(std::filesystem::exists(folder / "head.tmp"));
+    EXPECT_FALSE(reader.LastHead().tempWritten);
     reader.Close();
 }
 
@@ -222,7 +225,7 @@ void CopyPass(const std::filesystem::path& source, const std::filesystem::path& 
     writer.SetTimeOffset(0);
     reader.SetCopyLimit(copyLimit);
     ASSERT_EQ(reader.SetParams(0, 0, true, true, true), S_OK);
-    EXPECT_EQ(reader.ReadSamples(writer, std::nullopt), S_OK);
+    EXPECT_EQ(reader.ReadSamples(writer, nullptr), S_OK);
     writer.Reset();
     EXPECT_EQ(writer.DroppedSamples(), 0u);
     reader.Close();

@@ -30,7 +30,7 @@ bool Is(const uint8_t* p, const uint8_t (&guid)[16]) { return std::memcmp(p, gui
 // Stream Properties: type GUID, error correction GUID, time offset (8),
 // type-specific length (4), error correction length (4), flags (2; the
 // stream number in the low 7 bits), reserved (4), type-specific data.
-void ReadStream(const uint8_t* body, uint64_t size, AsfHeader& header) {
+void ReadStream(const uint8_t* body, uint64_t size, uint64_t bodyOffset, AsfHeader& header) {
     if (size < 54) return;
     AsfStreamHeader stream;
     stream.number = ReadLe16(body + 48) & 0x7F;
@@ -53,6 +53,7 @@ void ReadStream(const uint8_t* body, uint64_t size, AsfHeader& header) {
         // BITMAPINFOHEADER and the codec's bytes.
         stream.video = true;
         const uint8_t* bitmap = specific + 11;
+        stream.bitmapOffset = bodyOffset + 54 + 11;
         const uint32_t bitmapSize = ReadLe32(bitmap);
         stream.bitmap.width = static_cast<int32_t>(ReadLe32(bitmap + 4));
         stream.bitmap.height = static_cast<int32_t>(ReadLe32(bitmap + 8));
@@ -103,7 +104,7 @@ AsfHeader ReadAsfHeader(const std::filesystem::path& file) {
             header.preroll = ReadLe64(body + 56);
             header.packetSize = ReadLe32(body + 72);
         } else if (Is(object, kStreamProperties)) {
-            ReadStream(body, size - 24, header);
+            ReadStream(body, size - 24, at + 24, header);
         }
         at += size;
     }

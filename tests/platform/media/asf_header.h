@@ -18,6 +18,7 @@ struct AsfStreamHeader {
     platform::WaveFormat wave;        // audio
     platform::BitmapInfoHeader bitmap;  // video
     std::vector<uint8_t> videoExtra;  // the codec's bytes after the bitmap header
+    uint64_t bitmapOffset = 0;        // where the bitmap header lies in the file
 };
 
 struct AsfHeader {

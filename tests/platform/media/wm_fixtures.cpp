@@ -48,6 +48,23 @@ std::filesystem::path SlowFile() {
     return FfmpegFixture("slow.wmv", {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=0.5", "-t", "6", "-c:v", "wmv2"});
 }
 
+std::filesystem::path CutSourceFile() {
+    return FfmpegFixture("cut_source.wmv",
+                         {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10", "-f", "lavfi", "-i",
+                          "sine=frequency=440:sample_rate=22050", "-t", "60", "-c:v", "wmv2", "-b:v", "150k", "-g",
+                          "100", "-c:a", "wmav2", "-b:a", "32k", "-ac", "1"});
+}
+
+std::filesystem::path LoopFilterFile() {
+    return FfmpegFixture("loop_filter.wmv", {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10", "-t", "3", "-c:v",
+                                             "wmv2", "-flags", "+loop", "-g", "10"});
+}
+
+std::filesystem::path AudioOnlyFile() {
+    return FfmpegFixture("audio_only.wma", {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=22050", "-t", "20",
+                                            "-c:a", "wmav2", "-b:a", "32k", "-ac", "1"});
+}
+
 std::filesystem::path JpegFile() {
     return FfmpegFixture("picture.jpg", {"-f", "lavfi", "-i", "testsrc=size=64x48", "-frames:v", "1"});
 }

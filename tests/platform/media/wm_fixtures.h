@@ -30,6 +30,14 @@ std::filesystem::path OneFrameFile();
 std::filesystem::path NtscRateFile();
 // WMV2 with a frame every 2 s, 6 s.
 std::filesystem::path SlowFile();
+// WMV2 + WMA v2 for the cutter: 160x120 at 10 frames/s, a key frame every
+// 10 s, 60 s; 22,050 Hz mono audio.
+std::filesystem::path CutSourceFile();
+// WMV2 whose codec private bytes ask for the loop filter: 160x120 at 10
+// frames/s, a key frame every second, 3 s.
+std::filesystem::path LoopFilterFile();
+// WMA v2 alone: 22,050 Hz mono, 20 s.
+std::filesystem::path AudioOnlyFile();
 // A JPEG picture.
 std::filesystem::path JpegFile();
 

@@ -1,0 +1,93 @@
+// quillet as a program: whatever it is given, it ends with 0, says on
+// standard error why it wrote nothing or less, never harms the source and
+// leaves no temporary file.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "tests/platform/media/wm_fixtures.h"
+#include "tests/support/temp_dir.h"
+#include "tests/wmcutter/cut_output.h"
+
+namespace {
+
+std::string ReadBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(QuilletProgram, EndsWithZeroAndSaysWhy) {
+    enum class Output { Untouched, Missing, WithoutSamples, Copy };
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;  // SOURCE, OUTPUT, CUT and FOLDER replaced
+        void (*prepare)(const std::filesystem::path& folder);
+        const char* said;
+        Output output;
+    } cases[] = {
+        {"two arguments", {"SOURCE", "OUTPUT"}, nullptr, "usage: quillet", Output::Untouched},
+        {"four arguments", {"SOURCE", "OUTPUT", "CUT", "CUT"}, nullptr, "usage: quillet", Output::Untouched},
+        {"a missing source", {"FOLDER/none.wmv", "OUTPUT", "CUT"}, nullptr, "there is no such file",
+         Output::Untouched},
+        {"the output a hard link to the source", {"FOLDER/source.wmv", "FOLDER/link.wmv", "CUT"},
+         [](const std::filesystem::path& folder) {
+             std::filesystem::create_hard_link(folder / "source.wmv", folder / "link.wmv");
+         },
+         "is the source itself", Output::Untouched},
+        {"the output a symbolic link to the source", {"FOLDER/source.wmv", "FOLDER/link.wmv", "CUT"},
+         [](const std::filesystem::path& folder) {
+             std::filesystem::create_symlink("source.wmv", folder / "link.wmv");
+         },
+         "is the source itself", Output::Untouched},
+        {"a missing output folder", {"SOURCE", "FOLDER/none/out.wmv", "CUT"}, nullptr, "cannot be written",
+         Output::Missing},
+        {"a source without duration", {"PIPED", "OUTPUT", "CUT"}, nullptr, "gives no duration",
+         Output::WithoutSamples},
+        {"a missing cut list", {"SOURCE", "OUTPUT", "FOLDER/none.ini"}, nullptr, "cannot be read", Output::Copy},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir folder;
+        const std::filesystem::path source = folder / "source.wmv";
+        std::filesystem::copy_file(mediatest::CutSourceFile(), source);
+        const std::filesystem::path output = folder / "out.wmv";
+        std::ofstream(output) << "earlier output";
+        cuttest::WriteCutList(folder / "cut.ini", {"10=20"});
+        if (c.prepare) c.prepare(folder.path());
+        const std::string sourceBytes = ReadBytes(source);
+
+        std::vector<std::string> arguments;
+        for (const std::string& argument : c.arguments) {
+            std::string replaced = argument;
+            if (replaced == "SOURCE") replaced = source.string();
+            if (replaced == "PIPED") replaced = mediatest::PipeWrittenFile().string();
+            if (replaced == "OUTPUT") replaced = output.string();
+            if (replaced == "CUT") replaced = (folder / "cut.ini").string();
+            if (replaced.rfind("FOLDER", 0) == 0) replaced = folder.path().string() + replaced.substr(6);
+            arguments.push_back(replaced);
+        }
+        const testsupport::ProgramRun run = cuttest::RunQuillet(arguments);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+        EXPECT_EQ(ReadBytes(source), sourceBytes);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path())) {
+            EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+        }
+        switch (c.output) {
+            case Output::Untouched: EXPECT_EQ(ReadBytes(output), "earlier output"); break;
+            case Output::Missing: EXPECT_FALSE(std::filesystem::exists(folder / "none")); break;
+            case Output::WithoutSamples:
+                EXPECT_TRUE(testsupport::ProbeWithFfprobe(output).ok);
+                EXPECT_TRUE(testsupport::ProbePackets(output).empty());
+                break;
+            case Output::Copy:
+                EXPECT_EQ(cuttest::PictureChecksums(output), cuttest::PictureChecksums(source));
+                break;
+        }
+    }
+}
+
+}  // namespace

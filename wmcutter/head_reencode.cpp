@@ -1,0 +1,154 @@
+// The head of a kept segment that does not start on a key frame: its video
+// frames up to the clean point, decoded and encoded again into the
+// temporary file with a replacement video configuration, and the audio of
+// the same stretch. Members of CReader (creader.h).
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/media/media_encoders.h"
+#include "platform/media/wm_profile_manager.h"
+#include "wmcutter/creader.h"
+#include "wmcutter/cwmv_file.h"
+#include "wmcutter/temp_file.h"
+
+namespace wmcutter {
+
+using platform::WmStreamConfig;
+using platform::com::Failed;
+using platform::com::S_OK;
+
+namespace {
+
+constexpr uint32_t kReplacementQuality = 100;
+constexpr int64_t kMaxKeyFrameSpacing = 200'000'000;  // 20 s
+
+const WmStreamConfig* FindStream(const platform::WmProfile& profile, uint16_t number) {
+    for (const WmStreamConfig& stream : profile.streams) {
+        if (stream.streamNumber == number) return &stream;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+HRESULT SetStreamConfigProps(WmStreamConfig& config, uint16_t streamNumber, const std::string& streamName,
+                             const std::string& connectionName, uint32_t bitRate, const platform::WmMediaType& type) {
+    if (streamNumber < 1 || streamNumber > 63) return platform::com::E_INVALIDARG;
+    config.streamNumber = streamNumber;
+    config.streamName = streamName;
+    config.connectionName = connectionName;
+    config.bitrate = bitRate;
+    return config.SetMediaType(type);
+}
+
+std::optional<WmStreamConfig> CReader::CreateVideoConfig(uint16_t streamNumber, uint32_t fourCC, uint32_t bitRate,
+                                                         int32_t width, int32_t height, int32_t frameRate,
+                                                         uint32_t quality, HRESULT& result) const {
+    result = platform::kMediaVideoCodecNotInstalled;
+    const platform::WmProfileManager manager;
+    const platform::WmMediaType* format = nullptr;
+    for (const platform::WmCodec& codec : manager.CodecInfo().videoCodecs) {
+        for (const platform::WmMediaType& offered : codec.formats) {
+            if (!format && offered.Video() && offered.Video()->bmiHeader.compression == fourCC) format = &offered;
+        }
+    }
+    if (!format) return std::nullopt;
+
+    platform::WmMediaType type = *format;
+    platform::VideoInfoHeader& video = *type.Video();
+    video.source.right = video.target.right = video.bmiHeader.width = width;
+    video.source.bottom = video.target.bottom = video.bmiHeader.height = height;
+    video.bitRate = bitRate;
+    video.bmiHeader.sizeImage =
+        static_cast<uint32_t>(uint64_t(uint32_t(width)) * uint64_t(uint32_t(std::abs(height))) * 3);
+    video.avgTimePerFrame = 10'000'000 / std::max(1, frameRate);
+    // The file keeps the source's codec private bytes for every picture of
+    // the stream, the re-encoded ones too: the encoder is asked to match them.
+    if (const WmStreamConfig* source = FindStream(profile_, streamNumber); source && source->mediaType.Video()) {
+        video.extra = source->mediaType.Video()->extra;
+    }
+
+    WmStreamConfig config = profile_.CreateNewStream(platform::WmMajorType::Video);
+    config.quality = quality;
+    config.maxKeyFrameSpacing = kMaxKeyFrameSpacing;
+    const HRESULT set = SetStreamConfigProps(config, streamNumber, "Video1", "", bitRate, type);
+    if (Failed(set)) {
+        result = set;
+        return std::nullopt;
+    }
+    // The buffer window (5 s) has no counterpart in FFmpeg's muxer.
+    std::string why;
+    if (!platform::EncoderMatchesPrivateBytes(config, why)) return std::nullopt;
+    result = S_OK;
+    return config;
+}
+
+HRESULT CReader::WriteHead(TempFile& temp) {
+    const WmStreamConfig* found = FindStream(profile_, videoStreamNumber_);
+    if (!found) return platform::kMediaUnexpected;
+    const WmStreamConfig sourceVideo = *found;
+    HRESULT result = S_OK;
+    if (!replacementVideo_) {
+        replacementVideo_ = CreateVideoConfig(sourceVideo.streamNumber, videoFourCC_, videoBitRate_,
+                                              videoPicture_.width, std::abs(videoPicture_.height), frameRate_,
+                                              kReplacementQuality, result);
+    }
+    const bool reencode = replacementVideo_.has_value();
+    head_.video = reencode ? S_OK : result;
+
+    // The replacement takes the source configuration's place, by number and
+    // in place, so the profile keeps its streams' order; the temporary
+    // writer takes its own copy, and the source's profile is restored at
+    // once.
+    CWmvFile tempWriter;
+    if (reencode) {
+        profile_.ReconfigStream(*replacementVideo_);
+        tempWriter.SetProfile(profile_);
+        result = profile_.ReconfigStream(sourceVideo);
+    } else {
+        tempWriter.SetProfile(profile_);
+    }
+    tempWriter.SetTimeOffset(0);
+    // Kept inputs encode decoded frames. Without a replacement every input
+    // passes samples through, and the video input gets none.
+    head_.tempWritten = tempWriter.Open(temp.Rewrite()) && tempWriter.BeginWriting(reencode);
+    if (!head_.tempWritten) return result;
+    const HRESULT copied = CopyHeadSamples(tempWriter, reencode);
+    if (Failed(copied)) {
+        head_.video = copied;
+        result = copied;
+    }
+    tempWriter.Reset();
+    return result;
+}
+
+HRESULT CReader::CopyHeadSamples(CWmvFile& temp, bool decodedVideo) {
+    if (decodedVideo) {
+        const HRESULT result = reader_->SetReadStreamSamples(videoStreamNumber_, false);
+        if (Failed(result)) return result;
+        reader_->SetRange(rangeStart_, rangeLength_);
+    } else {
+        // The head's video stays out; its sound, from the start to the clean
+        // point, keeps the time line running until the key frame shows.
+        reader_->SetStreamsSelected(videoStreamNumber_, false);
+        reader_->SetRange(rangeStart_, head_.cleanPoint - rangeStart_);
+    }
+    for (;;) {
+        platform::WmSample sample;
+        const HRESULT result = reader_->GetNextSample(sample);
+        if (result == platform::kMediaNoMoreSamples) return S_OK;
+        if (Failed(result)) return result;
+        if (sample.streamNumber == videoStreamNumber_) {
+            if (sample.time >= head_.cleanPoint) {
+                keyFrameTime_ = static_cast<uint32_t>(sample.time / 10'000);
+                return S_OK;
+            }
+            temp.WriteUncompressedVideo(sample.time, sample, 0);
+        } else if (sample.streamNumber == audioStreamNumber_) {
+            temp.WriteAudio(sample.time, static_cast<uint32_t>(sample.duration), sample, sample.flags);
+        }
+    }
+}
+
+}  // namespace wmcutter
