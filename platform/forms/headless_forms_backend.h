@@ -23,12 +23,21 @@ public:
         state_ = state;
         ++applied_;
     }
+    void Present() override {
+        minimized_ = false;
+        ++presented_;
+    }
 
     PeerKind Kind() const { return kind_; }
     HeadlessPeer* Parent() const { return parent_; }
     const PeerState& State() const { return state_; }
     // How many states it was given.
     int32_t Applied() const { return applied_; }
+    // How often the window was brought to the front; whether a user has
+    // minimised it since (tests set it).
+    int32_t Presented() const { return presented_; }
+    bool Minimized() const { return minimized_; }
+    void SetMinimized(bool minimized) { minimized_ = minimized; }
     // What a user's close or activation of the window would report.
     const FormPeerEvents& Events() const { return events_; }
 
@@ -38,6 +47,8 @@ private:
     FormPeerEvents events_;
     PeerState state_;
     int32_t applied_ = 0;
+    int32_t presented_ = 0;
+    bool minimized_ = false;
 };
 
 class HeadlessFormsBackend : public FormsBackend {
