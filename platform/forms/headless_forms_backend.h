@@ -2,7 +2,8 @@
 // HeadlessFormsBackend: forms in memory. Peers keep the last state they
 // were given (tests read it through HeadlessPeer); timers run on the
 // installable tick (platform::TickCount and SleepMs, so a FakeTime drives
-// them); descriptors are polled; a message box writes "caption: text" to
+// them); descriptors are polled, also every 10 ms while the loop waits for
+// a timer; a message box writes "caption: text" to
 // stderr and answers its default button.
 
 #include <cstdint>
