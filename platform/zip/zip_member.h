@@ -17,7 +17,7 @@ struct ZipMember {
     // The name's bytes as stored.
     std::string rawName;
     // The name is marked as UTF-8 (general purpose bit 11, or a Unicode
-    // path field).
+    // path field); always true for an ASCII name, where it decides nothing.
     bool utf8Flag = false;
     // The name as UTF-8: as stored when marked or when valid UTF-8,
     // otherwise read as GBK (platform::AnsiToUtf8). Separators are as stored.
