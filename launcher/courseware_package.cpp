@@ -63,9 +63,9 @@ void CoursewarePackage::CopyArchive(int out) const {
     if (zipOffset_ < 0 || zipOffset_ > size - kTrailerSize) {
         Damaged("the archive offset " + std::to_string(zipOffset_) + " lies outside the file");
     }
-    std::vector<uint8_t> buffer(kCopyBlock);
     int64_t offset = zipOffset_;
     int64_t left = size - kTrailerSize - zipOffset_;
+    std::vector<uint8_t> buffer(static_cast<size_t>(std::min<int64_t>(left, kCopyBlock)));
     while (left > 0) {
         const size_t block = static_cast<size_t>(std::min<int64_t>(left, kCopyBlock));
         if (!ReadAt(file_.Get(), buffer.data(), block, offset)) Damaged("the archive cannot be read");

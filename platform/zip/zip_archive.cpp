@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -119,7 +120,9 @@ void ZipArchive::Extract(uint64_t index, int out, const std::function<void(uint6
     const std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(archive, index, 0));
     if (!file) Fail("cannot open " + member.name, zip_strerror(archive));
 
-    if (buffer_.empty()) buffer_.resize(kBlockSize);
+    // The buffer grows to the largest block needed so far.
+    const size_t block = static_cast<size_t>(std::min<uint64_t>(std::max<uint64_t>(member.size, 1), kBlockSize));
+    if (buffer_.size() < block) buffer_.resize(block);
     uint64_t written = 0;
     for (;;) {
         const zip_int64_t got = zip_fread(file.get(), buffer_.data(), buffer_.size());

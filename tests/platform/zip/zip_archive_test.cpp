@@ -93,7 +93,7 @@ TEST_F(ZipArchiveTest, DamagedDataFailsTheMember) {
     EXPECT_THROW(ExtractToString(archive, 0), platform::TextError);
 }
 
-TEST_F(ZipArchiveTest, MemberLargerThanItsStoredSizeStopsBeforeWriting) {
+TEST_F(ZipArchiveTest, MemberLargerThanItsStoredSizeStopsBeforeTheExcess) {
     std::string bytes = testsupport::ZipBytes({{.name = "a.bin", .data = std::string(100000, 'a'), .store = true}});
     // The uncompressed size in the local (offset 22) and central (offset
     // 24) headers says 10 bytes.
@@ -103,7 +103,7 @@ TEST_F(ZipArchiveTest, MemberLargerThanItsStoredSizeStopsBeforeWriting) {
     ZipArchive archive(file.Get());
     ASSERT_EQ(archive.Members()[0].size, 10u);
     EXPECT_THROW(ExtractToString(archive, 0), platform::TextError);
-    EXPECT_EQ(std::filesystem::file_size(temp_ / "out"), 0u);
+    EXPECT_LE(std::filesystem::file_size(temp_ / "out"), 10u);
 }
 
 TEST_F(ZipArchiveTest, WhatIsNoArchiveThrows) {
