@@ -157,7 +157,7 @@ ControlLoop::WorkerStart ControlLoop::StartWorker() {
     CaptureSource source =
         parts_.makeSource(parts_.settings, [this] { return parts_.messages.StopOrQuitWaiting(); });
     if (source.cancelled) {
-        if (parts_.log) parts_.log->Write("the capture source's start was given up for a stop");
+        if (parts_.log) parts_.log->Write("the capture source's start was given up for a stop or quit");
         return WorkerStart::Cancelled;
     }
     if (!source.source) return WorkerStart::Failed;

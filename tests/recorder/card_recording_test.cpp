@@ -55,7 +55,7 @@ TEST(CardRecordingTest, RecordsTheSimulatedKyLinesCard) {
     RecorderFolder folder({"DkFromVGA=-1"});
     std::ofstream(folder.Path() / "Capture.ini") << "[config]\nvgaCapDev=2\n";
     testsupport::WriteCardFirmware(folder.Path() / "Wyncoral-yuv.out");
-    TraySession session(folder, {"sleep:1500", "stop"},
+    TraySession session(folder, {"sleep:1000", "stop"},
                         {{"KVD_CARD", "simulated"}, {"KVD_CARD_SIZE", std::to_string(kWidth) + "x" +
                                                                          std::to_string(kHeight)}});
     bool succeeded = false;
@@ -88,15 +88,18 @@ TEST(CardRecordingTest, RecordsTheSimulatedKyLinesCard) {
         canvas.Paste(record.rect, false);
         // The first record: the card's whole frame 3 (0 and 1 were read to
         // open the card, 2 and 3 by the first grab).
-        if (i == 0) EXPECT_LT(MeanDifference(Packed(canvas), Picture(3)), 1.0);
+        if (i == 0) {
+            EXPECT_LT(MeanDifference(Packed(canvas), Picture(3)), 1.0);
+        }
     }
 
     // The whole replay shows one frame of the card (its moving block and
-    // number tell which), within what JPEG changes.
+    // number tell which), within what JPEG changes. A second at 5 grabs a
+    // second reads far fewer than 64 frames.
     const Pixels replayed = Packed(canvas);
     double best = std::numeric_limits<double>::max();
     uint32_t bestNumber = 0;
-    for (uint32_t number = 3; number < 200; ++number) {
+    for (uint32_t number = 3; number < 64; ++number) {
         const double difference = MeanDifference(replayed, Picture(number));
         if (difference < best) {
             best = difference;

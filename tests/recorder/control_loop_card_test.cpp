@@ -97,7 +97,8 @@ TEST_F(CardControlLoopTest, QueuedStopOrQuitEndsTheWaitForASource) {
         EXPECT_EQ(testsupport::ReadFileBytes(settings_.screenRecordingPath).substr(0, 4), "0000");
     }
     const std::vector<std::string> lines = testsupport::LogMessages(temp_ / "dramsel.log");
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "the capture source's start was given up for a stop"), 2);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "the capture source's start was given up for a stop or quit"),
+              2);
 }
 
 }  // namespace

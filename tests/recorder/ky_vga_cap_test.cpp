@@ -44,7 +44,8 @@ std::vector<uint8_t> Picture(uint32_t number, int width, int height) {
 // The card's calls without the firmware's memory writes and read-backs.
 std::vector<std::string> CallsBesideTheFirmware(const card::SimulatedCard& simulated) {
     std::vector<std::string> calls = testsupport::Describe(simulated.Calls());
-    std::erase_if(calls, [](const std::string& call) { return call.starts_with("write @") || call.starts_with("read @"); });
+    std::erase_if(calls,
+                  [](const std::string& call) { return call.starts_with("write @") || call.starts_with("read @"); });
     return calls;
 }
 
