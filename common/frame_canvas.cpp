@@ -46,6 +46,7 @@ void FrameCanvas::Resize(const Rect& area) {
     // codec's.
     const int stride = static_cast<int>(JpegLib::RowBytes(width, true));
     const size_t imageSize = static_cast<size_t>(stride) * height;
+    if (imageSize > kMaxImageBytes) return;
     std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[imageSize]());
     std::unique_ptr<uint8_t[]> fullFrame(new (std::nothrow) uint8_t[imageSize]());
     if (!scratch || !fullFrame) return;

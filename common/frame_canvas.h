@@ -45,6 +45,10 @@ class FrameCanvas {
 public:
     static constexpr int kBytesPerPixel = 3;
     static constexpr int kMaxSide = 16384;
+    // The largest picture (ImageSize) a canvas takes: room for an 8K screen
+    // (7680 x 4320). A crafted area of 16384 x 16384 would otherwise cost
+    // two buffers of 805 MB.
+    static constexpr size_t kMaxImageBytes = size_t{96} << 20;
     // Height kept free at the window's bottom for the seek bar.
     static constexpr int kBarReserve = 20;
 
@@ -59,7 +63,8 @@ public:
 
     // Sizes the canvas to the recorded area: both buffers of ImageSize bytes,
     // all black. Does nothing while initialised, and nothing for an area
-    // whose sides are not 1..kMaxSide (or when memory runs out).
+    // whose sides are not 1..kMaxSide, whose picture would take more than
+    // kMaxImageBytes, or when memory runs out.
     void Resize(const Rect& area);
     // Makes the next Resize take effect (the owner calls it for each new
     // recording). The buffers stay until then.

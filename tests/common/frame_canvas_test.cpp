@@ -143,7 +143,9 @@ TEST(FrameCanvas, NothingHappensBeforeResize) {
 
 TEST(FrameCanvas, RefusesAreasItCannotHold) {
     for (const Rect bad : {Rect{}, Rect{0, 0, 0, 10}, Rect{0, 0, 10, 0}, Rect{10, 10, 0, 0}, Rect{0, 0, 16385, 1},
-                           Rect{0, 0, 1, 16385}, Rect{INT_MIN, 0, INT_MAX, 1}, Rect{0, INT_MIN, 1, INT_MAX}}) {
+                           Rect{0, 0, 1, 16385}, Rect{INT_MIN, 0, INT_MAX, 1}, Rect{0, INT_MIN, 1, INT_MAX},
+                           // Pictures past kMaxImageBytes: the largest takes 2048 rows of 16384.
+                           Rect{0, 0, 16384, 2049}, Rect{0, 0, 16384, 16384}}) {
         FrameCanvas canvas;
         canvas.Resize(bad);
         EXPECT_FALSE(canvas.IsInitialised());
