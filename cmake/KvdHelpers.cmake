@@ -8,6 +8,13 @@ macro(kvd_apply_sanitizers)
     add_compile_options(-fsanitize=${KVD_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
     add_link_options(-fsanitize=${KVD_SANITIZE})
   endif()
+  if(KVD_FUZZ)
+    # Every library of the fuzz tree carries libFuzzer's coverage counters,
+    # so that the fuzzer sees the parsers it drives and not only the targets'
+    # own files; only the targets link libFuzzer itself (kvd_add_fuzz).
+    add_compile_options(-fsanitize=fuzzer-no-link)
+    add_link_options(-fsanitize=fuzzer-no-link)
+  endif()
 endmacro()
 
 # Adds every direct subfolder of the current folder that has a CMakeLists.txt.
