@@ -76,6 +76,10 @@ public:
     // which must lie inside the area; a rectangle reaching outside it, or an
     // empty one, is not pasted at all.
     void Paste(const Rect& rect, bool clear);
+    // Copies `pixels` (rect's picture, rows packed) into the full frame at
+    // rect as Paste does from the scratch picture: for pictures decoded
+    // elsewhere, without a copy through the scratch picture.
+    void PastePicture(const Rect& rect, const uint8_t* pixels);
 
     // Draws the full frame into the window whose client rectangle is given
     // (left and top are 0): fitted and centred in it, less kBarReserve at the
@@ -111,6 +115,9 @@ public:
     FittedRect Fitted() const;
 
 private:
+    // With mutex_ held: the copy of Paste and PastePicture.
+    void CopyIn(const Rect& rect, const uint8_t* pixels);
+
     mutable std::mutex mutex_;
     std::unique_ptr<uint8_t[]> scratch_;
     std::unique_ptr<uint8_t[]> fullFrame_;

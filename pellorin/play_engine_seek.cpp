@@ -3,7 +3,6 @@
 #include "pellorin/play_engine.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "platform/base/tick.h"
 #include "platform/ui/device_context.h"
@@ -92,9 +91,7 @@ void PlayEngine::RebuildAt(uint32_t t, common::tagINDEX& record) {
                        DecodeAndPaste(record);
             },
             [&](const common::tagINDEX& decoded, const uint8_t* pixels) {
-                const size_t bytes = static_cast<size_t>(decoded.rect.Width()) * decoded.rect.Height() * 3;
-                std::memcpy(canvas_->Scratch(), pixels, bytes);
-                canvas_->Paste(decoded.rect, false);
+                canvas_->PastePicture(decoded.rect, pixels);
             });
         if (!complete) {
             PasteAll(record);

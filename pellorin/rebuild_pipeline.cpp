@@ -49,11 +49,10 @@ unsigned UsableProcessors() {
 }  // namespace
 
 int RebuildPipeline::DefaultWorkers() {
-    // One processor stays with the playback thread, which decodes the key
-    // frame meanwhile; beyond four decoders the in-order pasting is what
-    // limits.
-    const unsigned processors = UsableProcessors();
-    return static_cast<int>(std::clamp(processors > 1 ? processors - 1 : 1u, 1u, 4u));
+    // One decoder per processor: the playback thread only decodes the key
+    // frame meanwhile and then waits, and so does the user-interface
+    // thread. Beyond four decoders the in-order pasting is what limits.
+    return static_cast<int>(std::clamp(UsableProcessors(), 1u, 4u));
 }
 
 RebuildPipeline::RebuildPipeline(int workers)

@@ -58,8 +58,8 @@ public:
     // canvas takes and the largest payload the player reads fit together.
     static constexpr size_t kMemoryBudget = size_t{128} << 20;
 
-    // How many workers a rebuild uses here: one fewer than the processors
-    // this process may run on (sched_getaffinity), at least 1, at most 4.
+    // How many workers a rebuild uses here: as many as the processors this
+    // process may run on (sched_getaffinity), at most 4.
     static int DefaultWorkers();
 
     explicit RebuildPipeline(int workers = DefaultWorkers());

@@ -84,6 +84,20 @@ TEST_F(CanvasPaste, CopiesPackedRowsToTheirOffsets) {
     }
 }
 
+TEST_F(CanvasPaste, APictureFromElsewherePastesAsTheScratchDoes) {
+    FillScratch(3 * 3 * 2, 1);
+    canvas_.Paste({103, 52, 106, 54}, false);
+    const auto fromScratch = Frame();
+    canvas_.Paste({}, true);
+    std::vector<uint8_t> picture(3 * 3 * 2);
+    for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint8_t>(1 + i);
+    canvas_.PastePicture({103, 52, 106, 54}, picture.data());
+    EXPECT_EQ(Frame(), fromScratch);
+    canvas_.PastePicture({108, 54, 111, 56}, picture.data());  // reaches outside
+    canvas_.PastePicture({103, 52, 106, 54}, nullptr);
+    EXPECT_EQ(Frame(), fromScratch);
+}
+
 TEST_F(CanvasPaste, WholeAreaFillsEveryRowUpToThePadding) {
     FillScratch(30 * 6, 0);
     canvas_.Paste(area_, false);
