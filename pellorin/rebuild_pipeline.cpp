@@ -56,7 +56,7 @@ int RebuildPipeline::DefaultWorkers() {
 }
 
 RebuildPipeline::RebuildPipeline(int workers)
-    : workers_(static_cast<size_t>(std::max(workers, 1))), slots_(workers_ * kSlotsPerWorker), decoders_(workers_) {}
+    : workers_(static_cast<size_t>(std::max(workers, 1))), slots_(kSlots), decoders_(workers_) {}
 
 RebuildPipeline::~RebuildPipeline() = default;
 

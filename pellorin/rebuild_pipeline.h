@@ -49,11 +49,14 @@ public:
     // buffers of the caller's; false when it cannot.
     using PasteFirst = std::function<bool(common::RecordingFile::Position position)>;
 
-    // Slots per worker: room to decode ahead while a large record is still
-    // being decoded by another worker.
-    static constexpr size_t kSlotsPerWorker = 4;
-    // Larger slot buffers do not stay between rebuilds.
-    static constexpr size_t kKeptBufferBytes = 1 << 20;
+    // Entries decoded ahead of the pasting, whatever the number of workers:
+    // while one worker decodes a large picture, which holds up the pasting,
+    // the others go on decoding the records after it. (Memory is bounded by
+    // the budget, not by the slots.)
+    static constexpr size_t kSlots = 64;
+    // Larger slot buffers do not stay between rebuilds: what stays is at
+    // most kSlots x 2 x kKeptBufferBytes (32 MiB).
+    static constexpr size_t kKeptBufferBytes = 256 << 10;
     // What the slots' buffers may hold at once: the largest picture a
     // canvas takes and the largest payload the player reads fit together.
     static constexpr size_t kMemoryBudget = size_t{128} << 20;
