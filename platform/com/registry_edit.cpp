@@ -35,15 +35,13 @@ RegistryEdit& RegistryEdit::DeleteValue(std::string_view keyPath, std::string_vi
     return Add(Kind::DeleteValue, keyPath, valueName, {});
 }
 
-RegistryEdit& RegistryEdit::DeleteTree(std::string_view keyPath) {
-    if (keyPath.empty()) valid_ = false;
-    return Add(Kind::DeleteTree, keyPath, {}, {});
-}
+RegistryEdit& RegistryEdit::DeleteTree(std::string_view keyPath) { return Add(Kind::DeleteTree, keyPath, {}, {}); }
 
 RegistryEdit& RegistryEdit::Add(Kind kind, std::string_view keyPath, std::string_view valueName,
                                 std::string_view text) {
+    // The root holds keys only: no values, and it cannot be removed.
     auto path = SplitKeyPath(keyPath);
-    if (!path) {
+    if (!path || path->empty()) {
         valid_ = false;
         return *this;
     }

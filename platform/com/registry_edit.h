@@ -20,14 +20,14 @@ namespace platform::com {
 class RegistryEdit {
 public:
     // Each adds one change and returns the edit. A path, name or text that
-    // breaks the rules of registry_names.h makes the whole edit invalid.
-    // Setting a value or creating a key creates the keys above it.
+    // breaks the rules of registry_names.h, or the root ("") as the key,
+    // makes the whole edit invalid. Setting a value or creating a key
+    // creates the keys above it.
     RegistryEdit& CreateKey(std::string_view keyPath);
     // valueName "" is the key's default value.
     RegistryEdit& SetValue(std::string_view keyPath, std::string_view valueName, std::string_view text);
     RegistryEdit& DeleteValue(std::string_view keyPath, std::string_view valueName);
     // Removes the key and everything below it; nothing when it is missing.
-    // The root ("") cannot be deleted: that makes the edit invalid.
     RegistryEdit& DeleteTree(std::string_view keyPath);
 
     bool Valid() const { return valid_; }
