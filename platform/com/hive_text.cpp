@@ -66,15 +66,20 @@ std::optional<std::string> ReadQuoted(std::string_view& line) {
     return std::nullopt;
 }
 
-// `[path]`: the key, made with the keys above it. The key itself must be
-// new: a well-formed file gives each key one section, parents first.
-RegistryKey* ReadSection(RegistryKey& root, std::string_view line) {
+// `[path]`: the key, made with the keys above it; each key made counts in
+// `entries`. The key itself must be new: a well-formed file gives each key
+// one section, parents first.
+RegistryKey* ReadSection(RegistryKey& root, std::string_view line, size_t& entries) {
     if (line.size() < 2 || line.back() != ']') return nullptr;
     const auto path = SplitKeyPath(line.substr(1, line.size() - 2));
     if (!path || path->empty()) return nullptr;
     RegistryKey* key = &root;
-    for (size_t i = 0; i + 1 < path->size(); ++i) key = &key->EnsureSubkey((*path)[i]);
+    for (size_t i = 0; i + 1 < path->size(); ++i) {
+        if (!key->Subkey((*path)[i])) ++entries;
+        key = &key->EnsureSubkey((*path)[i]);
+    }
     if (key->Subkey(path->back())) return nullptr;
+    ++entries;
     return &key->EnsureSubkey(path->back());
 }
 
@@ -98,7 +103,8 @@ bool ReadValue(RegistryKey& key, std::string_view line) {
     return true;
 }
 
-void AppendKey(std::string& out, const RegistryKey& key, std::string& path) {
+void AppendKey(std::string& out, const RegistryKey& key, std::string& path, size_t& entries) {
+    entries += 1 + key.Values().size();
     const size_t parentLength = path.size();
     if (!path.empty()) path += '\\';
     path += key.Name();
@@ -115,7 +121,7 @@ void AppendKey(std::string& out, const RegistryKey& key, std::string& path) {
         AppendQuoted(out, text);
         out += '\n';
     }
-    for (const RegistryKey& subkey : key.Subkeys()) AppendKey(out, subkey, path);
+    for (const RegistryKey& subkey : key.Subkeys()) AppendKey(out, subkey, path, entries);
     path.resize(parentLength);
 }
 
@@ -125,6 +131,7 @@ std::optional<RegistryKey> ParseHive(std::string_view text) {
     if (text.size() > kMaxHiveBytes) return std::nullopt;
     RegistryKey root;
     RegistryKey* section = nullptr;
+    size_t entries = 0;
     bool header = true;
     while (!text.empty()) {
         const size_t end = text.find('\n');
@@ -136,21 +143,26 @@ std::optional<RegistryKey> ParseHive(std::string_view text) {
         } else if (line.empty()) {
             continue;
         } else if (line.front() == '[') {
-            section = ReadSection(root, line);
+            section = ReadSection(root, line, entries);
             if (!section) return std::nullopt;
         } else if (!section || !ReadValue(*section, line)) {
             return std::nullopt;
+        } else {
+            ++entries;
         }
+        if (entries > kMaxHiveEntries) return std::nullopt;
     }
     if (header) return std::nullopt;
     return root;
 }
 
-std::string FormatHive(const RegistryKey& root) {
+std::optional<std::string> FormatHive(const RegistryKey& root) {
     std::string out(kHiveHeader);
     out += '\n';
     std::string path;
-    for (const RegistryKey& key : root.Subkeys()) AppendKey(out, key, path);
+    size_t entries = 0;
+    for (const RegistryKey& key : root.Subkeys()) AppendKey(out, key, path, entries);
+    if (out.size() > kMaxHiveBytes || entries > kMaxHiveEntries) return std::nullopt;
     return out;
 }
 

@@ -16,13 +16,14 @@ inline constexpr std::string_view kHiveHeader = "KVD registry 1";
 // The root key the text describes; none when the text is not a hive of
 // this version: a bad header, a line that is neither a section, a value nor
 // blank, a name or text that breaks the rules of registry_names.h, a key or
-// value given twice, a value before the first section, or more than
-// kMaxHiveBytes bytes. Lines end with "\n"; the last may lack it.
+// value given twice, a value before the first section, more than
+// kMaxHiveEntries keys and values, or more than kMaxHiveBytes bytes. Lines
+// end with "\n"; the last may lack it.
 std::optional<RegistryKey> ParseHive(std::string_view text);
 
 // The text of the hive: the header, then each key below the root (parents
-// before their subkeys) as its section with its values. The caller checks
-// the size against kMaxHiveBytes.
-std::string FormatHive(const RegistryKey& root);
+// before their subkeys) as its section with its values. None when the hive
+// passes the bounds ParseHive keeps.
+std::optional<std::string> FormatHive(const RegistryKey& root);
 
 }  // namespace platform::com

@@ -119,11 +119,11 @@ HRESULT ApplyRegistryEdit(RegistryScope scope, const RegistryEdit& edit) {
     RegistryKey edited = hive.root;
     edit.ApplyTo(edited);
     if (edited == hive.root) return S_FALSE;
-    const std::string text = FormatHive(edited);
-    if (text.size() > kMaxHiveBytes) return REGDB_E_WRITEREGDB;
+    const auto text = FormatHive(edited);
+    if (!text) return REGDB_E_WRITEREGDB;
     // The replacement is flushed to the disk before the rename, so a crash
     // leaves the old hive or the new one.
-    return ReplaceFileContents(path, text) ? S_OK : REGDB_E_WRITEREGDB;
+    return ReplaceFileContents(path, *text) ? S_OK : REGDB_E_WRITEREGDB;
 }
 
 }  // namespace platform::com

@@ -16,8 +16,11 @@ inline constexpr size_t kMaxKeyNameBytes = 255;
 inline constexpr size_t kMaxKeyDepth = 32;
 inline constexpr size_t kMaxValueNameBytes = 255;
 inline constexpr size_t kMaxValueTextBytes = 16 * 1024;
-// A whole hive file. A bigger one does not parse, and no edit may make one.
+// A whole hive file, and the keys and values it holds together (a lookup
+// scans a key's subkeys, so the count bounds the work a hive can cause).
+// A bigger hive does not parse, and no edit may make one.
 inline constexpr size_t kMaxHiveBytes = 1024 * 1024;
+inline constexpr size_t kMaxHiveEntries = 10000;
 
 // A key name: 1 to kMaxKeyNameBytes bytes of UTF-8 without '\' or control
 // characters.

@@ -275,7 +275,7 @@ TEST(HiveTextTest, ParsesWhatItWritesAndRefusesTheRest) {
         .SetValue("Odd\\Names \"quoted\" [x]", "tab\there", "line\nbreak, \\back\\, \"quote\", 文, \x7F")
         .CreateKey("Empty")
         .ApplyTo(root);
-    const std::string text = FormatHive(root);
+    const std::string text = FormatHive(root).value();
     EXPECT_EQ(text,
               "KVD registry 1\n[Odd]\n[Odd\\Names \"quoted\" [x]]\n"
               "\"tab\\x09here\"=\"line\\x0Abreak, \\\\back\\\\, \\\"quote\\\", 文, \\x7F\"\n[Empty]\n");
@@ -298,6 +298,23 @@ TEST(HiveTextTest, ParsesWhatItWritesAndRefusesTheRest) {
              "KVD registry 1\n[A]\n@ = \"spaced\"\n", "KVD registry 1\n[A]\nplain\n"}) {
         EXPECT_FALSE(ParseHive(bad).has_value()) << ::testing::PrintToString(std::string(bad));
     }
+}
+
+TEST(HiveTextTest, KeysAndValuesTogetherAreBounded) {
+    std::string full = std::string(kHiveHeader) + "\n";
+    for (size_t i = 0; i < kMaxHiveEntries / 2; ++i) full += "[K" + std::to_string(i) + "]\n@=\"\"\n";
+    const auto root = ParseHive(full);
+    ASSERT_TRUE(root.has_value());
+    EXPECT_EQ(FormatHive(*root), full);
+    RegistryKey over = *root;
+    over.EnsureSubkey("One more");
+    EXPECT_FALSE(FormatHive(over).has_value());
+    EXPECT_FALSE(ParseHive(full + "[One more]\n").has_value());
+    // Keys made on the way to a section count too.
+    std::string nested = std::string(kHiveHeader) + "\n";
+    for (size_t i = 0; i < kMaxHiveEntries / 2; ++i) nested += "[P" + std::to_string(i) + "\\C]\n";
+    EXPECT_TRUE(ParseHive(nested).has_value());
+    EXPECT_FALSE(ParseHive(nested + "[Q\\C]\n").has_value());
 }
 
 // Two processes apply registrations at once, each of its own keys: with the
