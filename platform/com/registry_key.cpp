@@ -3,16 +3,24 @@
 #include <algorithm>
 
 #include "platform/base/text.h"
+#include "platform/com/registry_names.h"
 
 namespace platform::com {
 namespace {
 
-// Hives are small (a few dozen keys per registered class), so a linear
-// search keeps the order things were written in at no noticeable cost.
+// The first item whose name is not less than `name`; it holds `name` when
+// the names compare equal without ASCII case.
+template <typename Range, typename NameOf>
+auto LowerBound(Range& range, std::string_view name, NameOf nameOf) {
+    return std::lower_bound(range.begin(), range.end(), name,
+                            [&](const auto& item, std::string_view wanted) { return NameLess(nameOf(item), wanted); });
+}
+
 template <typename Range, typename NameOf>
 auto FindByName(Range& range, std::string_view name, NameOf nameOf) {
-    return std::find_if(range.begin(), range.end(),
-                        [&](const auto& item) { return EqualsIgnoreAsciiCase(nameOf(item), name); });
+    const auto found = LowerBound(range, name, nameOf);
+    if (found != range.end() && EqualsIgnoreAsciiCase(nameOf(*found), name)) return found;
+    return range.end();
 }
 
 const std::string& ValueName(const std::pair<std::string, std::string>& value) { return value.first; }
@@ -27,11 +35,11 @@ std::optional<std::string> RegistryKey::Value(std::string_view name) const {
 }
 
 void RegistryKey::SetValue(std::string_view name, std::string_view text) {
-    const auto found = FindByName(values_, name, ValueName);
-    if (found == values_.end()) {
-        values_.emplace_back(std::string(name), std::string(text));
-    } else {
+    const auto found = LowerBound(values_, name, ValueName);
+    if (found != values_.end() && EqualsIgnoreAsciiCase(found->first, name)) {
         found->second = std::string(text);
+    } else {
+        values_.emplace(found, std::string(name), std::string(text));
     }
 }
 
@@ -51,8 +59,9 @@ RegistryKey* RegistryKey::Subkey(std::string_view name) {
 }
 
 RegistryKey& RegistryKey::EnsureSubkey(std::string_view name) {
-    if (RegistryKey* existing = Subkey(name)) return *existing;
-    return subkeys_.emplace_back(std::string(name));
+    const auto found = LowerBound(subkeys_, name, KeyName);
+    if (found != subkeys_.end() && EqualsIgnoreAsciiCase(found->Name(), name)) return *found;
+    return *subkeys_.emplace(found, std::string(name));
 }
 
 void RegistryKey::RemoveSubkey(std::string_view name) {

@@ -2,8 +2,9 @@
 // RegistryKey: one key of a registry hive held in memory, with its string
 // values and its subkeys. Names of keys and values compare ASCII
 // case-insensitively and keep the case they were first written with; the
-// default value is the value named "". Keys and values keep the order they
-// were added in.
+// default value is the value named "". Subkeys and values are kept in the
+// order of NameLess (registry_names.h), so a lookup is a binary search and
+// a hive is listed and written in one order whatever order made it.
 //
 // Threads: a key is a plain value; share it only read-only.
 
@@ -27,7 +28,7 @@ public:
     // Sets (adds or replaces) a value.
     void SetValue(std::string_view name, std::string_view text);
     void RemoveValue(std::string_view name);
-    // (name, text) in the order they were added.
+    // (name, text) in name order.
     const std::vector<std::pair<std::string, std::string>>& Values() const { return values_; }
 
     // The direct subkey; null when there is none. The pointer lives until

@@ -20,6 +20,12 @@ bool IsValidValueName(std::string_view name) { return name.size() <= kMaxValueNa
 
 bool IsValidValueText(std::string_view text) { return text.size() <= kMaxValueTextBytes && IsValidUtf8(text); }
 
+bool NameLess(std::string_view a, std::string_view b) {
+    const auto fold = [](char c) { return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [&](char x, char y) { return fold(x) < fold(y); });
+}
+
 std::optional<std::vector<std::string>> SplitKeyPath(std::string_view path) {
     std::vector<std::string> names;
     if (path.empty()) return names;

@@ -30,6 +30,11 @@ bool IsValidKeyName(std::string_view name);
 bool IsValidValueName(std::string_view name);
 bool IsValidValueText(std::string_view text);
 
+// The order keys and values are kept and listed in: by bytes, with ASCII
+// letters folded to lower case (so two names that compare equal without
+// ASCII case are neither less than the other).
+bool NameLess(std::string_view a, std::string_view b);
+
 // The names of a key path; none when a name breaks the rules or the path
 // is deeper than kMaxKeyDepth. "" is the root (no names); a leading,
 // trailing or doubled '\' makes an empty name and so an invalid path.

@@ -28,15 +28,16 @@ std::vector<std::string> RegistryView::Subkeys(std::string_view keyPath) const {
     const auto path = SplitKeyPath(keyPath);
     if (!path) return names;
     for (const RegistryKey* hive : {&user_, &machine_}) {
-        const RegistryKey* key = hive->Find(*path);
-        if (!key) continue;
-        for (const RegistryKey& subkey : key->Subkeys()) {
-            const bool known = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
-                return EqualsIgnoreAsciiCase(name, subkey.Name());
-            });
-            if (!known) names.push_back(subkey.Name());
+        if (const RegistryKey* key = hive->Find(*path)) {
+            for (const RegistryKey& subkey : key->Subkeys()) names.push_back(subkey.Name());
         }
     }
+    // Stable, so that of two spellings of one name the user's comes first
+    // and is the one kept.
+    std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return NameLess(a, b); });
+    names.erase(std::unique(names.begin(), names.end(),
+                            [](const std::string& a, const std::string& b) { return EqualsIgnoreAsciiCase(a, b); }),
+                names.end());
     return names;
 }
 

@@ -32,8 +32,9 @@ public:
     // A value of that key ("" the default value); none when the key or the
     // value is missing.
     std::optional<std::string> QueryValue(std::string_view keyPath, std::string_view valueName) const;
-    // Names of the key's subkeys in both hives, each once (the user's
-    // spelling first); empty when the key is missing.
+    // Names of the key's subkeys in both hives, each once (in the user's
+    // spelling when both have it), in NameLess order; empty when the key is
+    // missing.
     std::vector<std::string> Subkeys(std::string_view keyPath) const;
 
 private:

@@ -110,7 +110,7 @@ TEST_F(RegistryTest, UserKeyShadowsMachineKeyWhole) {
     EXPECT_NE(view.OpenKey(kControlKey + "\\Programmable"), nullptr);
     EXPECT_EQ(FindInprocServer(kDummy), std::filesystem::path("/usr/lib/libpellorin.so"));
     EXPECT_EQ(view.Subkeys("CLSID"),
-              (std::vector<std::string>{"{BF478CE6-5492-4BD1-8DC7-C4E5B56AA39C}", ToString(kDummy)}));
+              (std::vector<std::string>{ToString(kDummy), "{BF478CE6-5492-4BD1-8DC7-C4E5B56AA39C}"}));
     EXPECT_EQ(view.Subkeys(kControlKey), (std::vector<std::string>{"InprocServer32", "Programmable"}));
     // Unregistering the user's class uncovers the machine's.
     EXPECT_EQ(UnregisterServer(kControl), S_OK);
@@ -276,9 +276,10 @@ TEST(HiveTextTest, ParsesWhatItWritesAndRefusesTheRest) {
         .CreateKey("Empty")
         .ApplyTo(root);
     const std::string text = FormatHive(root).value();
+    // Keys and values in name order, whatever order made them.
     EXPECT_EQ(text,
-              "KVD registry 1\n[Odd]\n[Odd\\Names \"quoted\" [x]]\n"
-              "\"tab\\x09here\"=\"line\\x0Abreak, \\\\back\\\\, \\\"quote\\\", 文, \\x7F\"\n[Empty]\n");
+              "KVD registry 1\n[Empty]\n[Odd]\n[Odd\\Names \"quoted\" [x]]\n"
+              "\"tab\\x09here\"=\"line\\x0Abreak, \\\\back\\\\, \\\"quote\\\", 文, \\x7F\"\n");
     EXPECT_TRUE(ParseHive(text) == root);
     EXPECT_TRUE(ParseHive("KVD registry 1") == RegistryKey());
     EXPECT_TRUE(ParseHive("KVD registry 1\n\n[A]\n\n").has_value());
@@ -302,7 +303,9 @@ TEST(HiveTextTest, ParsesWhatItWritesAndRefusesTheRest) {
 
 TEST(HiveTextTest, KeysAndValuesTogetherAreBounded) {
     std::string full = std::string(kHiveHeader) + "\n";
-    for (size_t i = 0; i < kMaxHiveEntries / 2; ++i) full += "[K" + std::to_string(i) + "]\n@=\"\"\n";
+    // Numbered with leading zeros, so that name order is number order.
+    const auto name = [](size_t i) { return std::string(5 - std::to_string(i).size(), '0') + std::to_string(i); };
+    for (size_t i = 0; i < kMaxHiveEntries / 2; ++i) full += "[K" + name(i) + "]\n@=\"\"\n";
     const auto root = ParseHive(full);
     ASSERT_TRUE(root.has_value());
     EXPECT_EQ(FormatHive(*root), full);
@@ -312,7 +315,7 @@ TEST(HiveTextTest, KeysAndValuesTogetherAreBounded) {
     EXPECT_FALSE(ParseHive(full + "[One more]\n").has_value());
     // Keys made on the way to a section count too.
     std::string nested = std::string(kHiveHeader) + "\n";
-    for (size_t i = 0; i < kMaxHiveEntries / 2; ++i) nested += "[P" + std::to_string(i) + "\\C]\n";
+    for (size_t i = 0; i < kMaxHiveEntries / 2; ++i) nested += "[P" + name(i) + "\\C]\n";
     EXPECT_TRUE(ParseHive(nested).has_value());
     EXPECT_FALSE(ParseHive(nested + "[Q\\C]\n").has_value());
 }
