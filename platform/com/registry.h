@@ -19,7 +19,8 @@
 //   [CLSID\{BF478CE6-5492-4BD1-8DC7-C4E5B56AA39C}\InprocServer32]
 //   @="/usr/lib/kvdsuite/libpellorin.so"
 //   "ThreadingModel"="Apartment"
-// one section per key, full path from the root; "@" is the default value;
+// one section per key, full path from the root, keys and values in name
+// order (registry_key.h); "@" is the default value;
 // '\', '"' and control characters in quoted names and texts are escaped
 // (hive_text.h). A missing hive is empty. A hive that does not parse (other
 // version, malformed, over the bound) reads as empty, is reported once per
