@@ -41,7 +41,7 @@ void ReportBrokenOnce(const std::filesystem::path& path) {
     }
 }
 
-// The whole file, reading at most one byte past the bound so that an
+// The whole file, reading at most one chunk past the bound so that an
 // oversized file is refused without being read in full. None when it cannot
 // be read (a missing file gives "").
 std::optional<std::string> ReadBounded(const std::filesystem::path& path) {
@@ -50,16 +50,15 @@ std::optional<std::string> ReadBounded(const std::filesystem::path& path) {
         if (errno == ENOENT || errno == ENOTDIR) return std::string();
         return std::nullopt;
     }
-    std::string bytes(kMaxHiveBytes + 1, '\0');
-    size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t got = ::read(fd.Get(), bytes.data() + filled, bytes.size() - filled);
+    std::string bytes;
+    char chunk[16 * 1024];
+    while (bytes.size() <= kMaxHiveBytes) {
+        const ssize_t got = ::read(fd.Get(), chunk, sizeof chunk);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return std::nullopt;
         if (got == 0) break;
-        filled += static_cast<size_t>(got);
+        bytes.append(chunk, static_cast<size_t>(got));
     }
-    bytes.resize(filled);
     return bytes;
 }
 
