@@ -20,8 +20,10 @@ std::optional<std::string> ClassText(const RegistryView& view, std::string_view 
 
 HRESULT RegisterInprocServer(const CLSID& clsid, const std::filesystem::path& library) {
     if (!library.is_absolute()) return E_INVALIDARG;
-    return ApplyRegistryEdit(RegistryScope::User,
-                             RegistryEdit().SetValue(ClassKey(clsid) + "\\" + kServerKey, "", library.string()));
+    const HRESULT result = ApplyRegistryEdit(
+        RegistryScope::User, RegistryEdit().SetValue(ClassKey(clsid) + "\\" + kServerKey, "", library.string()));
+    // Registered already is registered.
+    return result == S_FALSE ? S_OK : result;
 }
 
 HRESULT UnregisterServer(const CLSID& clsid) {

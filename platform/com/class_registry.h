@@ -21,9 +21,9 @@
 
 namespace platform::com {
 
-// Records `library` as the class's in-process server in the user hive.
-// E_INVALIDARG for a path that is not absolute; else what
-// ApplyRegistryEdit gives (REGDB_E_WRITEREGDB when it cannot be written).
+// Records `library` as the class's in-process server in the user hive:
+// S_OK (also when it was recorded already), E_INVALIDARG for a path that is
+// not absolute, REGDB_E_WRITEREGDB when the hive cannot be written.
 HRESULT RegisterInprocServer(const CLSID& clsid, const std::filesystem::path& library);
 // Removes the class's key, with everything below it, from the user hive:
 // S_OK, S_FALSE when there was none, or a failure of ApplyRegistryEdit.

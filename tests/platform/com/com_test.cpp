@@ -50,6 +50,7 @@ TEST_F(RegistryTest, RegisterFindAndUnregister) {
               "/opt/kvd/adder.so");
     // A second registration replaces the first.
     EXPECT_EQ(RegisterInprocServer(comtest::CLSID_Adder, "/opt/kvd/adder2.so"), S_OK);
+    EXPECT_EQ(RegisterInprocServer(comtest::CLSID_Adder, "/opt/kvd/adder2.so"), S_OK);
     EXPECT_EQ(FindInprocServer(comtest::CLSID_Adder), std::filesystem::path("/opt/kvd/adder2.so"));
     EXPECT_EQ(UnregisterServer(comtest::CLSID_Adder), S_OK);
     EXPECT_EQ(UnregisterServer(comtest::CLSID_Adder), S_FALSE);
