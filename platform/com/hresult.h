@@ -21,6 +21,11 @@ inline constexpr HRESULT CLASS_E_CLASSNOTAVAILABLE = static_cast<HRESULT>(0x8004
 inline constexpr HRESULT CLASS_E_NOAGGREGATION = static_cast<HRESULT>(0x80040110u);
 // No library is registered for the class.
 inline constexpr HRESULT REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154u);
+// A registry hive cannot be written (it does not parse, or its file cannot
+// be made or replaced).
+inline constexpr HRESULT REGDB_E_WRITEREGDB = static_cast<HRESULT>(0x80040151u);
+// A ProgID that is not registered, or whose CLSID is not a GUID.
+inline constexpr HRESULT CO_E_CLASSSTRING = static_cast<HRESULT>(0x800401F3u);
 // The registered library lacks the entry point DllGetClassObject.
 inline constexpr HRESULT CO_E_ERRORINDLL = static_cast<HRESULT>(0x800401F9u);
 // The registered library cannot be loaded (HRESULT of ERROR_MOD_NOT_FOUND).

@@ -5,9 +5,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <fstream>
+#include <cstdlib>
 #include <string>
 
+#include "capserver/writer_socket_sink.h"
 #include "common/protocol_reader.h"
 #include "platform/com/class_registry.h"
 #include "tests/capserver/orvandel_process.h"
@@ -109,10 +110,13 @@ class CameraStartTest : public ::testing::TestWithParam<CameraCase> {};
 TEST_P(CameraStartTest, ServerRunsOnWithOrWithoutCamera) {
     const CameraCase& c = GetParam();
     testsupport::TempDir registry;
-    const auto clsid = "{76C302FA-9DEA-4EEF-B263-23ABFF9384AA}";
     if (c.registerWriter) {
-        std::filesystem::create_directories(registry / "CLSID" / clsid);
-        std::ofstream(registry / "CLSID" / clsid / "InprocServer32") << KVD_FAKE_WRITER << "\n";
+        // Written through the registry of this process, pointed at the
+        // server's root for the moment.
+        ::setenv(platform::com::kRegistryVariable, registry.path().c_str(), 1);
+        const auto registered = platform::com::RegisterInprocServer(capserver::CLSID_WriterFilter, KVD_FAKE_WRITER);
+        ::unsetenv(platform::com::kRegistryVariable);
+        ASSERT_EQ(registered, platform::com::S_OK);
     }
     OrvandelProcess server({{"KVD_MEDIA_TEST_DEVICES", c.devices}, {"KVD_COM_REGISTRY", registry.path().string()}});
     ASSERT_TRUE(server.WaitForOutput(kReady));

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "platform/com/class_registry.h"
@@ -42,12 +41,15 @@ protected:
 };
 
 TEST_F(RegistryTest, RegisterFindAndUnregister) {
-    EXPECT_EQ(RegistryRoot(), root_.path());
+    EXPECT_EQ(HivePath(RegistryScope::User), root_ / "user" / "classes");
     EXPECT_FALSE(FindInprocServer(comtest::CLSID_Adder).has_value());
     EXPECT_EQ(RegisterInprocServer(comtest::CLSID_Adder, "/opt/kvd/adder.so"), S_OK);
     EXPECT_EQ(FindInprocServer(comtest::CLSID_Adder), std::filesystem::path("/opt/kvd/adder.so"));
-    EXPECT_TRUE(std::filesystem::exists(root_ / "CLSID" / "{0A1B2C3D-4E5F-4061-8273-94A5B6C7D8E9}" / "InprocServer32"));
+    EXPECT_EQ(LoadHive(RegistryScope::User).Find({"CLSID", "{0A1B2C3D-4E5F-4061-8273-94A5B6C7D8E9}", "InprocServer32"})
+                  ->Value(""),
+              "/opt/kvd/adder.so");
     // A second registration replaces the first.
+    EXPECT_EQ(RegisterInprocServer(comtest::CLSID_Adder, "/opt/kvd/adder2.so"), S_OK);
     EXPECT_EQ(RegisterInprocServer(comtest::CLSID_Adder, "/opt/kvd/adder2.so"), S_OK);
     EXPECT_EQ(FindInprocServer(comtest::CLSID_Adder), std::filesystem::path("/opt/kvd/adder2.so"));
     EXPECT_EQ(UnregisterServer(comtest::CLSID_Adder), S_OK);
@@ -58,9 +60,10 @@ TEST_F(RegistryTest, RegisterFindAndUnregister) {
 TEST_F(RegistryTest, OnlyAbsolutePathsAreRegisteredOrUsed) {
     EXPECT_EQ(RegisterInprocServer(comtest::CLSID_Adder, "adder.so"), E_INVALIDARG);
     // An entry written by hand with a bare name is not used either.
-    const auto folder = root_ / "CLSID" / ToString(comtest::CLSID_Adder);
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder / "InprocServer32") << "libadder.so\n";
+    ASSERT_EQ(ApplyRegistryEdit(RegistryScope::User,
+                                RegistryEdit().SetValue("CLSID\\" + ToString(comtest::CLSID_Adder) + "\\InprocServer32",
+                                                        "", "libadder.so")),
+              S_OK);
     EXPECT_FALSE(FindInprocServer(comtest::CLSID_Adder).has_value());
     void* object = reinterpret_cast<void*>(1);
     EXPECT_EQ(CoCreateInstance(comtest::CLSID_Adder, nullptr, comtest::IID_IAdder, &object), REGDB_E_CLASSNOTREG);

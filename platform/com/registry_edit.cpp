@@ -1,0 +1,74 @@
+#include "platform/com/registry_edit.h"
+
+#include "platform/com/registry_names.h"
+
+namespace platform::com {
+namespace {
+
+// The key at `path`, made with every key above it when missing.
+RegistryKey& EnsurePath(RegistryKey& root, const std::vector<std::string>& path) {
+    RegistryKey* key = &root;
+    for (const std::string& name : path) key = &key->EnsureSubkey(name);
+    return *key;
+}
+
+RegistryKey* FindMutable(RegistryKey& root, const std::vector<std::string>& path) {
+    RegistryKey* key = &root;
+    for (const std::string& name : path) {
+        key = key->Subkey(name);
+        if (!key) return nullptr;
+    }
+    return key;
+}
+
+}  // namespace
+
+RegistryEdit& RegistryEdit::CreateKey(std::string_view keyPath) { return Add(Kind::CreateKey, keyPath, {}, {}); }
+
+RegistryEdit& RegistryEdit::SetValue(std::string_view keyPath, std::string_view valueName, std::string_view text) {
+    if (!IsValidValueName(valueName) || !IsValidValueText(text)) valid_ = false;
+    return Add(Kind::SetValue, keyPath, valueName, text);
+}
+
+RegistryEdit& RegistryEdit::DeleteValue(std::string_view keyPath, std::string_view valueName) {
+    if (!IsValidValueName(valueName)) valid_ = false;
+    return Add(Kind::DeleteValue, keyPath, valueName, {});
+}
+
+RegistryEdit& RegistryEdit::DeleteTree(std::string_view keyPath) { return Add(Kind::DeleteTree, keyPath, {}, {}); }
+
+RegistryEdit& RegistryEdit::Add(Kind kind, std::string_view keyPath, std::string_view valueName,
+                                std::string_view text) {
+    // The root holds keys only: no values, and it cannot be removed.
+    auto path = SplitKeyPath(keyPath);
+    if (!path || path->empty()) {
+        valid_ = false;
+        return *this;
+    }
+    changes_.push_back(Change{kind, std::move(*path), std::string(valueName), std::string(text)});
+    return *this;
+}
+
+void RegistryEdit::ApplyTo(RegistryKey& root) const {
+    if (!valid_) return;
+    for (const Change& change : changes_) {
+        switch (change.kind) {
+        case Kind::CreateKey:
+            EnsurePath(root, change.path);
+            break;
+        case Kind::SetValue:
+            EnsurePath(root, change.path).SetValue(change.valueName, change.text);
+            break;
+        case Kind::DeleteValue:
+            if (RegistryKey* key = FindMutable(root, change.path)) key->RemoveValue(change.valueName);
+            break;
+        case Kind::DeleteTree: {
+            const std::vector<std::string> parentPath(change.path.begin(), change.path.end() - 1);
+            if (RegistryKey* parent = FindMutable(root, parentPath)) parent->RemoveSubkey(change.path.back());
+            break;
+        }
+        }
+    }
+}
+
+}  // namespace platform::com
