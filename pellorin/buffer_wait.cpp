@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "common/download_worker.h"
+
 namespace pellorin {
 
 BufferWait::BufferWait(common::RecordingFile& reader, std::function<bool()> running)
@@ -13,9 +15,16 @@ void BufferWait::Until(uint32_t playTime, const std::function<bool()>& ready, bo
     for (bool first = true;; first = false) {
         Arm(playTime);
         if (!running_()) return;
-        if (!(first && leadFirst) && ready()) return;
+        if (first && leadFirst ? LeadReached(playTime) : ready()) return;
         event->Wait();
     }
+}
+
+bool BufferWait::LeadReached(uint32_t playTime) const {
+    // The announcement the download thread made for this lead may have come
+    // before the arming, which erased it.
+    const uint32_t upTo = reader_.downloadedUpTo();
+    return upTo > playTime && upTo - playTime > common::DownloadWorker::kLeadMs;
 }
 
 void BufferWait::Arm(uint32_t playTime) {

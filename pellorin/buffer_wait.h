@@ -15,7 +15,8 @@
 // two would be erased with the flag left set, and the download thread would
 // never announce again.) The wanted condition is tested after arming and
 // before every wait, so data that lands between the caller's check and the
-// wait costs no lead.
+// wait costs no lead; before a lead-first wait that condition is the lead
+// itself, which an announcement erased by the arming has already reached.
 //
 // Threads: the playback thread, one wait at a time.
 
@@ -50,6 +51,7 @@ protected:
 
 private:
     void Arm(uint32_t playTime);
+    bool LeadReached(uint32_t playTime) const;
 
     common::RecordingFile& reader_;
     std::function<bool()> running_;

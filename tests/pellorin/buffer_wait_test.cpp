@@ -1,7 +1,8 @@
 // The playback thread's wait for the download thread, against a real URL
 // reader whose download requests the loopback server holds until the test
 // lets each one through: the download thread's lead announcement placed at
-// every step of arming the wait, and data that arrived before the wait.
+// every step of arming the wait, and data or a lead that arrived before
+// the wait.
 // (Stops during a wait are the playback tests'.)
 #include "pellorin/buffer_wait.h"
 
@@ -123,6 +124,18 @@ TEST_F(BufferWaitTest, DataThatArrivedBeforeTheWaitEndsItAtOnce) {
     pellorin::BufferWait wait(reader_, [] { return true; });
     EXPECT_TRUE(testsupport::FinishesWithin(
         testsupport::kPromptLimit, [&] { wait.Until(kApart, [&] { return reader_.IsFetched(1); }); },
+        [&] { server_.Permit(100); }));
+}
+
+// Records 0 and 1 are in and record 1's lead was announced before the wait
+// began; record 2's request stands held. A lead-first wait (a run's first)
+// sees the lead it was announced and ends.
+TEST_F(BufferWaitTest, ALeadAnnouncedBeforeALeadFirstWaitEndsIt) {
+    OpenWith(2);
+    SpinUntil([&] { return reader_.bufferSignalled(); });
+    pellorin::BufferWait wait(reader_, [] { return true; });
+    EXPECT_TRUE(testsupport::FinishesWithin(
+        testsupport::kPromptLimit, [&] { wait.Until(0, [&] { return reader_.IsFetched(4); }, /*leadFirst=*/true); },
         [&] { server_.Permit(100); }));
 }
 
