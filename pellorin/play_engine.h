@@ -137,7 +137,9 @@ public:
     void Seek(uint32_t t);
     // Draws the current picture into the target window, or fills it black
     // while no run exists; the caption first when the caption flag is set.
-    // reserve keeps the bottom bar free (every caller passes false).
+    // reserve keeps the bottom bar free; the control window keeps it free
+    // anyway while the run's presents do (ReservesBar), so that a repaint
+    // puts the picture where the presents put it.
     void Repaint(bool reserve);
 
     // ---- full screen: on the thread that constructed the engine ----
@@ -232,6 +234,13 @@ private:
     // top-level went first).
     void FullScreenWindowDestroyed();
 
+    // Whether pictures drawn into `target` keep the bottom bar free: in the
+    // control window during a run started with the progress bar shown;
+    // never in the full-screen window, which has no bar. Any thread.
+    bool ReservesBar(platform::ui::Window target) const {
+        return barReserved_.load() && target == fullScreenOwner_;
+    }
+
     // ---- fields, in the engine's order ----
     PlayControl* control_ = nullptr;
     std::unique_ptr<uint8_t[]> payload_;  // kPayloadBufferSize bytes, made once
@@ -246,6 +255,9 @@ private:
     std::atomic<bool> paused_{false};
     std::atomic<bool> seekPending_{false};
     std::atomic<bool> showCaption_{false};
+    // The current (or last) run's presents keep the bar free in the control
+    // window; set by the playback thread as the run begins.
+    std::atomic<bool> barReserved_{false};
     std::atomic<bool> buffering_{false};
     std::unique_ptr<common::FrameCanvas> canvas_;
     std::unique_ptr<common::RecordingFile> reader_;

@@ -89,6 +89,44 @@ TEST_F(BarSeek, WindowMadeAgainGetsANewEngineAndPanelWindow) {
     EXPECT_TRUE(ui::IsWindowVisible(controlWindow_.panel()->window()));
 }
 
+// Whether the control shows the picture at (80, 50): centred above the bar's
+// 20 pixels, with black above it.
+::testing::AssertionResult ShowsAboveTheBar(ui::Window control, const ui::Bitmap& picture) {
+    const ui::Bitmap shown = ui::testing::ReadWindowPixels(control);
+    for (int x = 0; x < shown.Width(); ++x) {
+        if (!(shown.PixelAt(x, 49) == ui::kBlack)) return ::testing::AssertionFailure() << "row 49 not black at " << x;
+    }
+    for (int y = 0; y < picture.Height(); ++y) {
+        for (int x = 0; x < picture.Width(); ++x) {
+            if (!(shown.PixelAt(80 + x, 50 + y) == picture.PixelAt(x, y))) {
+                return ::testing::AssertionFailure() << "picture differs at (" << x << "," << y << ")";
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(BarSeek, RepaintsPutThePictureWherePresentsDo) {
+    OpenShots({Full(0, 1), Full(1000, 1), Full(2000, 1)});
+    StartRun();
+    const ui::Bitmap picture = ExpectedPicture(shots_, 0);
+    EXPECT_TRUE(ShowsAboveTheBar(controlWindow_.window(), picture)) << "present";
+    ui::InvalidateRect(controlWindow_.window(), std::nullopt, true);
+    PumpMessages();
+    EXPECT_TRUE(ShowsAboveTheBar(controlWindow_.window(), picture)) << "repaint";
+    // After a seek from the bar, the rebuilt picture too.
+    ClickBar(BarX(50));
+    time_.Step();
+    EXPECT_TRUE(ShowsAboveTheBar(controlWindow_.window(), picture)) << "seek";
+    // The full-screen window has no bar: the picture is centred on it.
+    ui::testing::SetHeadlessScreenSize({400, 300});
+    engine_->EnterFullScreen();
+    PumpMessages();
+    PlayTo(2000);
+    EXPECT_TRUE(WindowShowsAt(FullScreenWindow(), picture, {120, 90}));
+    ui::testing::SetHeadlessScreenSize({1024, 768});
+}
+
 using ControlWindowTest = ControlTest;
 
 TEST_F(ControlWindowTest, BufferingNoticeSetsTheCaptionAndRaisesPlayStateChange) {
