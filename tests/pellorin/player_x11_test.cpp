@@ -1,7 +1,8 @@
 // The player under a real X server (a private 640 x 480 Xvfb): player_demo
 // plays a 160 x 120 recording; a double click maps the full-screen window,
 // which shows the picture centred on black over the whole screen; Esc
-// unmaps it and the demo shows the picture again. Input comes through
+// unmaps it and the demo shows the picture again; a click on the bar
+// seeks and the demo prints the events. Input comes through
 // XTest, pixels are read from the server. A full-screen mismatch keeps the
 // expected and the shown screen as PPM files with the test output.
 // gtest and the test support first: Xlib defines macros (None, Bool) that
@@ -211,6 +212,15 @@ TEST_F(PlayerX11, DoubleClickShowsThePictureFullScreenAndEscGivesItBack) {
     PressEscape();
     EXPECT_TRUE(Shows(windowed, pictureLeft, pictureTop, "windowed_again"));
     EXPECT_EQ(MappedTopLevels(), before);
+
+    // A click on the middle of the bar (its track 9 pixels into the panel,
+    // which lies along the bottom 20 pixels) seeks to half the duration.
+    XTestFakeMotionEvent(display_, -1, kDemoX + 8 + 152, kDemoY + 260 - 20 + 9, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    XFlush(display_);
+    EXPECT_EQ(testsupport::ReadLine(out_.Get()), "SeekPosOver");
+    EXPECT_EQ(testsupport::ReadLine(out_.Get()), "PosChange 30000");
 }
 
 }  // namespace
