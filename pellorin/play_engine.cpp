@@ -1,6 +1,6 @@
 // PlayEngine: construction, opening, the run commands and the clock.
-// Seeking and repainting are in play_engine_seek.cpp, the playback thread
-// in play_thread.cpp.
+// Seeking and repainting are in play_engine_seek.cpp, full screen in
+// play_engine_full_screen.cpp, the playback thread in play_thread.cpp.
 #include "pellorin/play_engine.h"
 
 #include <system_error>
@@ -23,6 +23,7 @@ PlayEngine::PlayEngine(ui::Window controlWindow)
     : payload_(new uint8_t[kPayloadBufferSize]), targetWindow_(controlWindow), fullScreenOwner_(controlWindow) {
     InitGDIPlus::Holder().Startup();
     canvas_ = std::make_unique<common::FrameCanvas>();
+    CreateFullScreenWindow();
 }
 
 PlayEngine::~PlayEngine() {
@@ -35,6 +36,7 @@ PlayEngine::~PlayEngine() {
             JoinThreadLocked();
         }
     }
+    DestroyFullScreenWindow();
     canvas_.reset();
     decoder_.reset();
     reader_.reset();

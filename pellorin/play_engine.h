@@ -33,6 +33,13 @@
 // (SetControl, PlayControl), the window message WM_PLAYSTATECHANGE posted to
 // the control window, the full-screen event that holds presents while the
 // target window changes, and the target window itself.
+//
+// Full screen (play_engine_full_screen.cpp): the engine owns a hidden pop-up
+// window of its own class, owned by the control window. Entering full screen
+// shows it over the whole screen and makes it the target window; Esc, a
+// double click or a close request in it gives the picture back. The window,
+// its class and the full-screen commands belong to the thread that
+// constructed the engine (the control's user-interface thread).
 
 #include <atomic>
 #include <cstddef>
@@ -66,13 +73,23 @@ public:
     static constexpr int kDecoderBitsPerPixel = 24;
     // Shown over the picture while the playback thread waits for data.
     static constexpr const char* kBufferingCaption = "正在缓冲...";
+    // The full-screen window's class is named "%x" of the tick at
+    // construction; while that name is taken (another engine made in the
+    // same millisecond), the next values are tried, this many names in all.
+    static constexpr int kFullScreenClassNames = 16;
+    // The message box shown when the full-screen window cannot be made.
+    static constexpr const char* kCreateWindowFailed = "CreateWindow failed!";
 
     // controlWindow: the control's window; pictures go there and the
     // buffering notices are posted to it. Starts the process's drawing
-    // holder (InitGDIPlus).
+    // holder (InitGDIPlus) and makes the hidden full-screen window (a
+    // failure is shown in the message box kCreateWindowFailed; the engine
+    // then works on without full screen).
     explicit PlayEngine(platform::ui::Window controlWindow);
-    // Stops a run (joining its thread), then releases the canvas, the
-    // decoder and the reader, and lets go of the drawing holder.
+    // Stops a run (joining its thread), destroys the full-screen window
+    // when it still exists and removes the class the engine registered,
+    // then releases the canvas, the decoder and the reader, and lets go of
+    // the drawing holder.
     ~PlayEngine();
     PlayEngine(const PlayEngine&) = delete;
     PlayEngine& operator=(const PlayEngine&) = delete;
@@ -120,8 +137,26 @@ public:
     void Seek(uint32_t t);
     // Draws the current picture into the target window, or fills it black
     // while no run exists; the caption first when the caption flag is set.
-    // reserve keeps the bottom bar free (every caller passes false).
+    // reserve keeps the bottom bar free; the control window keeps it free
+    // anyway while the run's presents do (ReservesBar), so that a repaint
+    // puts the picture where the presents put it.
     void Repaint(bool reserve);
+
+    // ---- full screen: on the thread that constructed the engine ----
+    // Shows the full-screen window at (0, 0) with the screen's size as read
+    // now, at the top with the keyboard, and makes it the target window;
+    // the window repaints (erased black first). Entering again changes
+    // nothing but the size. Refused, changing nothing, while the engine has
+    // no living full-screen window.
+    void EnterFullScreen();
+    // Hides the full-screen window, makes the target the window it was
+    // before, and has that window repaint (erased first). Nothing unless
+    // full screen is on.
+    void LeaveFullScreen();
+    bool fullScreen() const;
+    // None when it could not be made or is gone.
+    platform::ui::Window fullScreenWindow() const { return fullScreenWindow_; }
+    const std::string& fullScreenClassName() const { return fullScreenClassName_; }
 
     // ---- state for the control --------------------------------------------
     bool playing() const { return playing_.load(); }
@@ -189,6 +224,23 @@ private:
     // window.
     void DrawCaption();
 
+    // ---- the full-screen window ----
+    void CreateFullScreenWindow();
+    void DestroyFullScreenWindow();
+    // Its window procedure: finds the engine in the window's user data.
+    static platform::ui::LResult FullScreenWndProc(platform::ui::Window window, uint32_t message,
+                                                   platform::ui::WParam wParam, platform::ui::LParam lParam);
+    // The window is being destroyed before the engine (its owner's
+    // top-level went first).
+    void FullScreenWindowDestroyed();
+
+    // Whether pictures drawn into `target` keep the bottom bar free: in the
+    // control window during a run started with the progress bar shown;
+    // never in the full-screen window, which has no bar. Any thread.
+    bool ReservesBar(platform::ui::Window target) const {
+        return barReserved_.load() && target == fullScreenOwner_;
+    }
+
     // ---- fields, in the engine's order ----
     PlayControl* control_ = nullptr;
     std::unique_ptr<uint8_t[]> payload_;  // kPayloadBufferSize bytes, made once
@@ -203,6 +255,9 @@ private:
     std::atomic<bool> paused_{false};
     std::atomic<bool> seekPending_{false};
     std::atomic<bool> showCaption_{false};
+    // The current (or last) run's presents keep the bar free in the control
+    // window; set by the playback thread as the run begins.
+    std::atomic<bool> barReserved_{false};
     std::atomic<bool> buffering_{false};
     std::unique_ptr<common::FrameCanvas> canvas_;
     std::unique_ptr<common::RecordingFile> reader_;
@@ -212,13 +267,14 @@ private:
     uint32_t startTick_ = 0;  // guarded by stateMutex_
     std::string path_;        // guarded by runMutex_
     // The full-screen window (hidden pop-up of the screen's size, owned by
-    // the control window) and its class; none until the full-screen part
-    // creates them in the constructor's last step.
+    // the control window) and its class, made in the constructor's last
+    // step. The screen's size is read at creation and at each entry.
     int screenWidth_ = 0;
     int screenHeight_ = 0;
     platform::ui::Window fullScreenWindow_ = platform::ui::Window::None;
     const platform::ui::Window fullScreenOwner_;  // the control window
     std::string fullScreenClassName_;
+    bool ownsFullScreenClass_ = false;  // this engine registered the class
 
     // ---- locks and flags of this implementation ----
     std::atomic<bool> recordingOpen_{false};

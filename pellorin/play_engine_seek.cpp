@@ -117,7 +117,8 @@ void PlayEngine::Repaint(bool reserve) {
     if (caption) DrawCaption();
     const ui::Rect client = ui::GetClientRect(target);
     if (playing_.load()) {
-        canvas_->Draw(target, client.left, client.top, client.right, client.bottom, caption, reserve);
+        canvas_->Draw(target, client.left, client.top, client.right, client.bottom, caption,
+                      reserve || ReservesBar(target));
     } else {
         ui::GetDC(target).FillRect(client, ui::kBlack);
     }

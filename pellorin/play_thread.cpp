@@ -24,6 +24,7 @@ PlayThread::PlayThread(PlayEngine& engine)
 
 void PlayThread::Run() {
     reserve_ = engine_.control_ != nullptr && engine_.control_->ShowProgressBar();
+    engine_.barReserved_.store(reserve_);
     rc_ = ui::GetClientRect(engine_.targetWindow());
     if (url_) {
         // The first picture needs the first payload; the wait also lets the
@@ -146,7 +147,8 @@ void PlayThread::Present() {
     engine_.fullScreenEvent_.Wait();
     const ui::Window target = engine_.targetWindow();
     rc_ = ui::GetClientRect(target);
-    engine_.canvas_->Draw(target, rc_.left, rc_.top, rc_.right, rc_.bottom, engine_.showCaption(), reserve_);
+    engine_.canvas_->Draw(target, rc_.left, rc_.top, rc_.right, rc_.bottom, engine_.showCaption(),
+                          engine_.ReservesBar(target));
 }
 
 bool PlayThread::WaitForDownload(uint32_t now, const std::function<bool()>& ready, bool initial) {

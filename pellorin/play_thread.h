@@ -68,7 +68,7 @@ private:
     const bool url_;
     BufferWait bufferWait_;
     common::tagINDEX record_;  // the record read last; its payload is in the engine's buffer
-    bool reserve_ = false;     // the control's ShowProgressBar, read once per run
+    bool reserve_ = false;     // the control's ShowProgressBar, read once per run (PlayEngine::ReservesBar)
     platform::ui::Rect rc_;    // the target window's client area at the last present
     bool presentPending_ = false;
 };

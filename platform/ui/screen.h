@@ -11,7 +11,9 @@ enum class Backend { Headless, X11 };
 
 Backend ActiveBackend();
 
-// The primary screen's size in pixels (SM_CXSCREEN, SM_CYSCREEN).
+// Any thread. The primary screen's size in pixels (SM_CXSCREEN, SM_CYSCREEN)
+// as it is now: on X11 the root window's current size, which follows a
+// RandR change of the screen.
 Size GetScreenSize();
 
 // Any thread. Returns once everything drawn so far is on the screen.

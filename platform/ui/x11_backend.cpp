@@ -290,7 +290,16 @@ void X11Backend::Wake() {
 Size X11Backend::ScreenSize() {
     std::lock_guard lock(displayMutex_);
     if (closed_ || lost_) return Size{};
-    return Size{DisplayWidth(display_, screen_), DisplayHeight(display_, screen_)};
+    // The root's geometry as it is now: Xlib's DisplayWidth and
+    // DisplayHeight keep the size the screen had when the connection was
+    // made, and a RandR change of the screen's size leaves them behind.
+    ::Window rootReturn = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    if (!XGetGeometry(display_, root_, &rootReturn, &x, &y, &width, &height, &border, &depth)) {
+        return Size{DisplayWidth(display_, screen_), DisplayHeight(display_, screen_)};
+    }
+    return Size{static_cast<int>(width), static_cast<int>(height)};
 }
 
 void X11Backend::Created(Window window, const Rect& rect, const std::string& title, std::uint32_t style,

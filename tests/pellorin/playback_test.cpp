@@ -213,8 +213,11 @@ TEST_F(Playback, RepaintDrawsThePictureWhilePlayingAndBlackOtherwise) {
     EXPECT_TRUE(WindowIsBlack(window_));
     StartRun();
     ui::GetDC(window_).FillRect({0, 0, kWindowWidth, kWindowHeight}, ui::kWhite);
-    engine_->Repaint(false);  // the whole client area, bar or not
-    EXPECT_TRUE(WindowShows(window_, ExpectedPicture(shots_, 0)));
+    // Where the run's presents put it: above the bar, whose strip is left
+    // to the panel.
+    ui::GetDC(window_).FillRect({0, kWindowHeight - 20, kWindowWidth, kWindowHeight}, ui::kBlack);
+    engine_->Repaint(false);
+    EXPECT_TRUE(WindowShowsAt(window_, ExpectedPicture(shots_, 0), {80, 50}));
 
     engine_->SetShowCaption(true);
     engine_->Repaint(false);

@@ -98,11 +98,15 @@ ui::Bitmap ExpectedPicture(const std::vector<Shot>& shots, size_t last) {
     if (shown.Width() != kWindowWidth || shown.Height() != kWindowHeight) {
         return ::testing::AssertionFailure() << "window is " << shown.Width() << "x" << shown.Height();
     }
-    const ui::Rect inside = ui::Rect::FromSize(kPictureOrigin.x, kPictureOrigin.y, picture.Width(), picture.Height());
+    return WindowShowsAt(window, picture, kPictureOrigin);
+}
+
+::testing::AssertionResult WindowShowsAt(ui::Window window, const ui::Bitmap& picture, ui::Point origin) {
+    const ui::Bitmap shown = ui::testing::ReadWindowPixels(window);
+    const ui::Rect inside = ui::Rect::FromSize(origin.x, origin.y, picture.Width(), picture.Height());
     for (int y = 0; y < shown.Height(); ++y) {
         for (int x = 0; x < shown.Width(); ++x) {
-            const bool in = x >= inside.left && x < inside.right && y >= inside.top && y < inside.bottom;
-            const ui::Color want = in ? picture.PixelAt(x - inside.left, y - inside.top) : ui::kBlack;
+            const ui::Color want = inside.Contains({x, y}) ? picture.PixelAt(x - inside.left, y - inside.top) : ui::kBlack;
             const ui::Color got = shown.PixelAt(x, y);
             if (!(got == want)) {
                 return ::testing::AssertionFailure() << "pixel (" << x << "," << y << ") is " << Describe(got)
@@ -111,6 +115,11 @@ ui::Bitmap ExpectedPicture(const std::vector<Shot>& shots, size_t last) {
         }
     }
     return ::testing::AssertionSuccess();
+}
+
+void PumpMessages() {
+    ui::Message message;
+    while (ui::PeekMessage(message)) ui::DispatchMessage(message);
 }
 
 ::testing::AssertionResult WindowIsBlack(ui::Window window) {
@@ -136,8 +145,26 @@ void PlayerTest::SetUp() {
     ASSERT_NE(window_, ui::Window::None);
     // Not black, so that a test sees what the engine painted.
     ui::GetDC(window_).FillRect({0, 0, kWindowWidth, kWindowHeight}, ui::Rgb(255, 0, 255));
-    engine_ = std::make_unique<pellorin::PlayEngine>(window_);
+    MakeEngine();
+}
+
+void PlayerTest::MakeEngine() {
+    engine_ = std::make_shared<pellorin::PlayEngine>(window_);
     engine_->SetControl(&control_);
+}
+
+void ControlTest::MakeEngine() {
+    controlWindow_.SetShowProgressBar(progressBar_);
+    ASSERT_NE(controlWindow_.Create(window_, {0, 0, kWindowWidth, kWindowHeight}), ui::Window::None);
+    engine_ = controlWindow_.engine();
+    PumpMessages();
+}
+
+void ControlTest::ClickBar(int x) {
+    const ui::Point point{x, kBarTop + 9};
+    ui::testing::InjectMouseMove(window_, point);
+    ui::testing::InjectClick(window_, point);
+    PumpMessages();
 }
 
 void PlayerTest::TearDown() {

@@ -2,21 +2,26 @@
 // What the player's tests share: synthetic recordings of JPEG rectangles
 // (and hostile records), the picture a recording should show after a given
 // record worked out independently of the engine, a control that counts what
-// the engine tells it, and a fixture with a headless window, stepped time
-// and an engine.
+// the engine tells it, events recorded as the page would see them, and
+// fixtures with a headless window, stepped time and an engine, alone or in
+// a control window.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/frame_canvas.h"
 #include "common/ijl_jpeg_lib.h"
 #include "common/tag_index.h"
+#include "pellorin/control_events.h"
+#include "pellorin/control_window.h"
 #include "pellorin/play_control.h"
 #include "pellorin/play_engine.h"
 #include "platform/ui/device_context.h"
@@ -79,6 +84,12 @@ ui::Bitmap ExpectedPicture(const std::vector<Shot>& shots, size_t last);
 ::testing::AssertionResult WindowShows(ui::Window window, const ui::Bitmap& picture);
 // Whether the window is black all over.
 ::testing::AssertionResult WindowIsBlack(ui::Window window);
+// Whether the window, whatever its size, shows `picture` at `origin`, pixel
+// for pixel, with black around it.
+::testing::AssertionResult WindowShowsAt(ui::Window window, const ui::Bitmap& picture, ui::Point origin);
+
+// Dispatches every message waiting for this thread, paints included.
+void PumpMessages();
 
 // Counts what the engine tells its control.
 class FakeControl : public pellorin::PlayControl {
@@ -94,6 +105,27 @@ public:
     std::atomic<int> lastPercent{-1};
     std::atomic<int> progressCalls{0};
     std::atomic<int> seekOvers{0};
+};
+
+// The control's events in the order raised ("PlayStateChange 1",
+// "SeekPosOver", "PosChange 1000"); `handler` runs after each is recorded,
+// as a page's handler would.
+class RecordedEvents : public pellorin::ControlEvents {
+public:
+    void PlayStateChange(int state) override { Raise("PlayStateChange " + std::to_string(state)); }
+    void SeekPosOver() override { Raise("SeekPosOver"); }
+    void PosChange(int time) override { Raise("PosChange " + std::to_string(time)); }
+    // The events raised since the last call.
+    std::vector<std::string> Take() { return std::exchange(raised_, {}); }
+
+    std::function<void(const std::string& event)> handler;
+
+private:
+    void Raise(const std::string& event) {
+        raised_.push_back(event);
+        if (handler) handler(event);
+    }
+    std::vector<std::string> raised_;
 };
 
 // Spins (yielding) until pred holds: for conditions another thread sets
@@ -113,8 +145,11 @@ protected:
 
     static void SetUpTestSuite();
     static void TearDownTestSuite();
+    // Makes the window, then the engine (MakeEngine).
     void SetUp() override;
     void TearDown() override;
+    // An engine for window_ with control_ as its control.
+    virtual void MakeEngine();
 
     // Writes the recording to a file and opens it.
     void OpenShots(const std::vector<Shot>& shots);
@@ -146,10 +181,35 @@ protected:
 
     testsupport::TempDir dir_;
     testsupport::SteppedTime time_;
+    // A visible 320 x 240 pop-up; None once a test has destroyed it.
     ui::Window window_ = ui::Window::None;
     FakeControl control_;
-    std::unique_ptr<pellorin::PlayEngine> engine_;
+    // Shared, so that a ControlWindow's engine can be driven too; a test
+    // that wants to see an engine go lets go of it first.
+    std::shared_ptr<pellorin::PlayEngine> engine_;
     std::vector<Shot> shots_;
+};
+
+// The same with the engine in a ControlWindow that fills window_ (the host)
+// and raises its events into events_. With progressBar, ShowProgressBar is
+// set before the control's window is made, so the panel lies along the
+// bottom: kBarTop is its top in window_.
+class ControlTest : public PlayerTest {
+protected:
+    static constexpr int kBarTop = kWindowHeight - pellorin::ControlWindow::kPanelStrip;
+
+    explicit ControlTest(bool progressBar = false) : progressBar_(progressBar) {}
+
+    void MakeEngine() override;
+    // Moves the pointer to x on the bar's track (y 9 of the panel), then
+    // clicks there, and dispatches what follows.
+    void ClickBar(int x);
+    // The engine's full-screen window.
+    ui::Window FullScreenWindow() const { return controlWindow_.engine()->fullScreenWindow(); }
+
+    const bool progressBar_;
+    RecordedEvents events_;
+    pellorin::ControlWindow controlWindow_{&events_};
 };
 
 }  // namespace pellorintest
