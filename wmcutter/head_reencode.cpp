@@ -10,6 +10,7 @@
 #include "platform/media/wm_profile_manager.h"
 #include "wmcutter/creader.h"
 #include "wmcutter/cwmv_file.h"
+#include "wmcutter/sample_read_ahead.h"
 #include "wmcutter/temp_file.h"
 
 namespace wmcutter {
@@ -134,9 +135,12 @@ HRESULT CReader::CopyHeadSamples(CWmvFile& temp, bool decodedVideo) {
         reader_->SetStreamsSelected(videoStreamNumber_, false);
         reader_->SetRange(rangeStart_, head_.cleanPoint - rangeStart_);
     }
+    // The reader decodes the head's group of pictures on a thread of its
+    // own while this one encodes: FFmpeg's WMV codecs take one thread each.
+    SampleReadAhead samples(*reader_, videoStreamNumber_, head_.cleanPoint);
     for (;;) {
         platform::WmSample sample;
-        const HRESULT result = reader_->GetNextSample(sample);
+        const HRESULT result = samples.Next(sample);
         if (result == platform::kMediaNoMoreSamples) return S_OK;
         if (Failed(result)) return result;
         if (sample.streamNumber == videoStreamNumber_) {
