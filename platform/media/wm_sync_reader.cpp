@@ -23,7 +23,7 @@ struct WmSyncReader::StreamState {
     WmMajorType type = WmMajorType::Script;
     bool selected = true;
     bool compressed = true;
-    std::unique_ptr<VideoDecoder> decoder;  // while decoded delivery is asked for
+    std::unique_ptr<VideoDecoder> decoder;  // since decoded delivery was first asked for
     size_t readFrom = SampleTable::kNone;   // first entry of the range to read
     size_t deliverFrom = SampleTable::kNone;
 };
@@ -130,8 +130,9 @@ MediaResult WmSyncReader::SetReadStreamSamples(uint16_t streamNumber, bool compr
     for (StreamState& state : streams_) {
         if (state.profileIndex < 0 || state.number != streamNumber) continue;
         if (compressed) {
+            // The decoder stays for the next decoded range (Plan flushes it):
+            // a new one would allocate and clear all its pictures again.
             state.compressed = true;
-            state.decoder.reset();
             return kMediaOk;
         }
         if (state.type != WmMajorType::Video) return kMediaInvalidArg;

@@ -241,23 +241,36 @@ TEST(WmSyncReaderRange, DecodedVideoStartsAtTheFirstFrameAtOrAfterTheStart) {
                               "select=eq(n\\," + std::to_string(frameNumber) + ")", "-frames:v", "1", "-f",
                               "rawvideo", "-pix_fmt", "yuv420p"});
 
-    std::unique_ptr<WmSyncReader> reader = OpenReader(mediatest::KeyPatternFile());
-    ASSERT_EQ(reader->SetReadStreamSamples(pattern.video, false), kMediaOk);
-    ASSERT_EQ(reader->SetRange(static_cast<uint64_t>(start) * kMs, static_cast<uint64_t>(end - start) * kMs),
-              kMediaOk);
-    const Delivery delivery = ReadRange(*reader, pattern.video);
-
     std::vector<Seen> expected = pattern.Range(first, first, end);
     for (Seen& seen : expected) {
         if (seen.number == pattern.video) seen.size = 0;  // pictures, not bytes
     }
-    EXPECT_EQ(delivery.seen, expected);
-    ASSERT_FALSE(delivery.samples.empty());
-    const WmSample& picture = delivery.samples.front();
-    ASSERT_TRUE(picture.IsDecoded());
-    EXPECT_EQ(picture.Width(), 160);
-    EXPECT_EQ(picture.Height(), 120);
-    EXPECT_EQ(picture.PackedPicture(), ReadBytes(decoded));
+
+    std::unique_ptr<WmSyncReader> reader = OpenReader(mediatest::KeyPatternFile());
+    // First with a new decoder, then with the one the reader keeps after
+    // stopping in the middle of another group of pictures and delivering
+    // compressed samples in between.
+    for (const bool decodedBefore : {false, true}) {
+        SCOPED_TRACE(decodedBefore ? "after other ranges" : "first range");
+        if (decodedBefore) {
+            ASSERT_EQ(reader->SetRange(static_cast<uint64_t>(pattern.keyTimes[1]) * kMs, 200 * kMs), kMediaOk);
+            ReadRange(*reader, pattern.video);
+            ASSERT_EQ(reader->SetReadStreamSamples(pattern.video, true), kMediaOk);
+            ASSERT_EQ(reader->SetRange(0, 500 * kMs), kMediaOk);
+            ReadRange(*reader, pattern.video);
+        }
+        ASSERT_EQ(reader->SetReadStreamSamples(pattern.video, false), kMediaOk);
+        ASSERT_EQ(reader->SetRange(static_cast<uint64_t>(start) * kMs, static_cast<uint64_t>(end - start) * kMs),
+                  kMediaOk);
+        const Delivery delivery = ReadRange(*reader, pattern.video);
+        EXPECT_EQ(delivery.seen, expected);
+        ASSERT_FALSE(delivery.samples.empty());
+        const WmSample& picture = delivery.samples.front();
+        ASSERT_TRUE(picture.IsDecoded());
+        EXPECT_EQ(picture.Width(), 160);
+        EXPECT_EQ(picture.Height(), 120);
+        EXPECT_EQ(picture.PackedPicture(), ReadBytes(decoded));
+    }
 }
 
 TEST(WmSyncReaderRange, DecodedVideoAfterTheLastFrameDeliversNothing) {
