@@ -41,6 +41,35 @@ MediaResult WmSyncReader::OpenStream(std::unique_ptr<ReadStream> stream) {
     packet_ = MakePacket();
     Scan(*demuxer);
     duration_ = demuxer->HeaderDuration();
+    Start(std::move(stream), std::move(demuxer));
+    return kMediaOk;
+}
+
+MediaResult WmSyncReader::OpenStreamScanned(std::unique_ptr<ReadStream> stream, const WmSyncReader& scanned) {
+    if (&scanned == this || !scanned.IsOpen()) return kMediaUnexpected;
+    Close();
+    if (!stream) return kMediaPointer;
+    MediaResult result = kMediaOk;
+    std::unique_ptr<AsfDemuxer> demuxer = AsfDemuxer::Open(*stream, result);
+    if (!demuxer) return result;
+
+    packet_ = MakePacket();
+    table_ = scanned.table_;
+    profile_ = scanned.profile_;
+    for (const StreamState& other : scanned.streams_) {
+        StreamState state;
+        state.index = other.index;
+        state.profileIndex = other.profileIndex;
+        state.number = other.number;
+        state.type = other.type;
+        streams_.push_back(std::move(state));
+    }
+    duration_ = scanned.duration_;
+    Start(std::move(stream), std::move(demuxer));
+    return kMediaOk;
+}
+
+void WmSyncReader::Start(std::unique_ptr<ReadStream> stream, std::unique_ptr<AsfDemuxer> demuxer) {
     int seekStream = -1;
     for (const StreamState& state : streams_) {
         if (state.type == WmMajorType::Video && seekStream < 0) seekStream = state.index;
@@ -48,7 +77,6 @@ MediaResult WmSyncReader::OpenStream(std::unique_ptr<ReadStream> stream) {
     if (seekStream < 0 && !streams_.empty()) seekStream = 0;
     stream_ = std::move(stream);
     source_ = std::make_unique<ExactSampleReader>(*stream_, table_, std::move(demuxer), seekStream);
-    return kMediaOk;
 }
 
 void WmSyncReader::Scan(AsfDemuxer& demuxer) {

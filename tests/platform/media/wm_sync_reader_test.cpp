@@ -273,6 +273,39 @@ TEST(WmSyncReaderRange, DecodedVideoStartsAtTheFirstFrameAtOrAfterTheStart) {
     }
 }
 
+TEST(WmSyncReaderScanned, ASecondReaderTakesTheScanAndReadsAsTheFirst) {
+    const Pattern pattern = ProbePattern();
+    std::unique_ptr<WmSyncReader> scanned = OpenReader(mediatest::KeyPatternFile());
+    WmSyncReader unopened;
+    WmSyncReader second;
+    EXPECT_EQ(second.OpenStreamScanned(std::make_unique<platform::MemoryReadStream>(std::vector<uint8_t>{}), unopened),
+              platform::kMediaUnexpected);
+    EXPECT_EQ(second.OpenStreamScanned(nullptr, *scanned), platform::kMediaPointer);
+    // The first reader's own selections and delivery kinds are not taken.
+    ASSERT_EQ(scanned->SetReadStreamSamples(pattern.video, false), kMediaOk);
+    ASSERT_EQ(second.OpenStreamScanned(
+                  std::make_unique<platform::MemoryReadStream>(ReadBytes(mediatest::KeyPatternFile())), *scanned),
+              kMediaOk);
+    EXPECT_EQ(second.Profile().streams, scanned->Profile().streams);
+    EXPECT_EQ(second.Duration(), scanned->Duration());
+    EXPECT_EQ(second.OpenStreamScanned(nullptr, second), platform::kMediaUnexpected);
+
+    const uint64_t start = static_cast<uint64_t>(pattern.keyTimes[2] + 520) * kMs;
+    ASSERT_EQ(second.SetRange(0, 0), kMediaOk);
+    EXPECT_EQ(ReadRange(second, pattern.video).seen, pattern.Range(0, 0, INT64_MAX));
+    ASSERT_EQ(second.SetReadStreamSamples(pattern.video, false), kMediaOk);
+    ASSERT_EQ(second.SetRange(start, 0), kMediaOk);
+    ASSERT_EQ(scanned->SetRange(start, 0), kMediaOk);
+    const Delivery expected = ReadRange(*scanned, pattern.video);
+    const Delivery delivery = ReadRange(second, pattern.video);
+    EXPECT_EQ(delivery.seen, expected.seen);
+    ASSERT_EQ(delivery.samples.size(), expected.samples.size());
+    for (size_t i = 0; i < delivery.samples.size(); ++i) {
+        if (!delivery.samples[i].IsDecoded()) continue;
+        EXPECT_EQ(delivery.samples[i].PackedPicture(), expected.samples[i].PackedPicture()) << i;
+    }
+}
+
 TEST(WmSyncReaderRange, DecodedVideoAfterTheLastFrameDeliversNothing) {
     const Pattern pattern = ProbePattern();
     std::unique_ptr<WmSyncReader> reader = OpenReader(mediatest::KeyPatternFile());
