@@ -31,22 +31,14 @@ struct WmSyncReader::StreamState {
 WmSyncReader::WmSyncReader() = default;
 WmSyncReader::~WmSyncReader() = default;
 
-MediaResult WmSyncReader::OpenStream(std::unique_ptr<ReadStream> stream) {
-    Close();
-    if (!stream) return kMediaPointer;
-    MediaResult result = kMediaOk;
-    std::unique_ptr<AsfDemuxer> demuxer = AsfDemuxer::Open(*stream, result);
-    if (!demuxer) return result;
-
-    packet_ = MakePacket();
-    Scan(*demuxer);
-    duration_ = demuxer->HeaderDuration();
-    Start(std::move(stream), std::move(demuxer));
-    return kMediaOk;
-}
+MediaResult WmSyncReader::OpenStream(std::unique_ptr<ReadStream> stream) { return Open(std::move(stream), nullptr); }
 
 MediaResult WmSyncReader::OpenStreamScanned(std::unique_ptr<ReadStream> stream, const WmSyncReader& scanned) {
     if (&scanned == this || !scanned.IsOpen()) return kMediaUnexpected;
+    return Open(std::move(stream), &scanned);
+}
+
+MediaResult WmSyncReader::Open(std::unique_ptr<ReadStream> stream, const WmSyncReader* scanned) {
     Close();
     if (!stream) return kMediaPointer;
     MediaResult result = kMediaOk;
@@ -54,6 +46,23 @@ MediaResult WmSyncReader::OpenStreamScanned(std::unique_ptr<ReadStream> stream, 
     if (!demuxer) return result;
 
     packet_ = MakePacket();
+    if (scanned) {
+        TakeScan(*scanned);
+    } else {
+        Scan(*demuxer);
+        duration_ = demuxer->HeaderDuration();
+    }
+    int seekStream = -1;
+    for (const StreamState& state : streams_) {
+        if (state.type == WmMajorType::Video && seekStream < 0) seekStream = state.index;
+    }
+    if (seekStream < 0 && !streams_.empty()) seekStream = 0;
+    stream_ = std::move(stream);
+    source_ = std::make_unique<ExactSampleReader>(*stream_, table_, std::move(demuxer), seekStream);
+    return kMediaOk;
+}
+
+void WmSyncReader::TakeScan(const WmSyncReader& scanned) {
     table_ = scanned.table_;
     profile_ = scanned.profile_;
     for (const StreamState& other : scanned.streams_) {
@@ -65,18 +74,6 @@ MediaResult WmSyncReader::OpenStreamScanned(std::unique_ptr<ReadStream> stream, 
         streams_.push_back(std::move(state));
     }
     duration_ = scanned.duration_;
-    Start(std::move(stream), std::move(demuxer));
-    return kMediaOk;
-}
-
-void WmSyncReader::Start(std::unique_ptr<ReadStream> stream, std::unique_ptr<AsfDemuxer> demuxer) {
-    int seekStream = -1;
-    for (const StreamState& state : streams_) {
-        if (state.type == WmMajorType::Video && seekStream < 0) seekStream = state.index;
-    }
-    if (seekStream < 0 && !streams_.empty()) seekStream = 0;
-    stream_ = std::move(stream);
-    source_ = std::make_unique<ExactSampleReader>(*stream_, table_, std::move(demuxer), seekStream);
 }
 
 void WmSyncReader::Scan(AsfDemuxer& demuxer) {

@@ -92,8 +92,12 @@ public:
 private:
     struct StreamState;
 
+    // Opens `stream`, scanning it or taking the scan of `scanned`.
+    MediaResult Open(std::unique_ptr<ReadStream> stream, const WmSyncReader* scanned);
     void Scan(AsfDemuxer& demuxer);
-    void Start(std::unique_ptr<ReadStream> stream, std::unique_ptr<AsfDemuxer> demuxer);
+    // The sample table, profile and streams of `scanned`, without its
+    // selections, delivery kinds or decoders.
+    void TakeScan(const WmSyncReader& scanned);
     void Plan();
     void Drain();
     void Queue(FramePtr picture, const StreamState& state);
