@@ -2,6 +2,7 @@
 
 #include "launcher/brannock_consts.h"
 #include "launcher/common_consts.h"
+#include "launcher/tone_instance.h"
 #include "launcher/tprogress_form.h"
 #include "qnutils/qn_lang_utils.h"
 #include "qnutils/tqn_application.h"
@@ -11,9 +12,11 @@ namespace launcher {
 LauncherUnits::LauncherUnits() {
     qnutils::InitializeQNLangUtils();
     SelectLanguageFile();
+    InitializeOneInstance();
 }
 
 LauncherUnits::~LauncherUnits() {
+    FinalizeOneInstance();
     FinalizeProgressForm();
     FinalizeBrannockConsts();
     qnutils::FinalizeQNVclUtils();

@@ -56,6 +56,9 @@ class ControlPeer {
 public:
     virtual ~ControlPeer() = default;
     virtual void Apply(const PeerState& state) = 0;
+    // A form: restores the window when it is minimised and raises it above
+    // the others. Other controls ignore it.
+    virtual void Present() {}
     // The back end's own object for this control (a GtkWidget* on GTK), for
     // other stand-ins that put their views into it; null headless.
     virtual void* NativeHandle() { return nullptr; }

@@ -178,6 +178,14 @@ void GtkPeer::Apply(const PeerState& state) {
     TopLevel()->awaitingPaint_ = true;
 }
 
+void GtkPeer::Present() {
+    // gtk_window_present deiconifies as well as raising; a window that is
+    // not shown stays hidden.
+    if (kind_ != PeerKind::Form || !gtk_widget_get_visible(outer_)) return;
+    gtk_window_deiconify(GTK_WINDOW(outer_));
+    gtk_window_present_with_time(GTK_WINDOW(outer_), GDK_CURRENT_TIME);
+}
+
 void GtkPeer::ApplyForm(const PeerState& state) {
     GtkWindow* window = GTK_WINDOW(outer_);
     gtk_window_set_title(window, state.text.c_str());

@@ -27,6 +27,7 @@ public:
     GtkPeer& operator=(const GtkPeer&) = delete;
 
     void Apply(const PeerState& state) override;
+    void Present() override;
     void* NativeHandle() override;
 
     // A form's window (for dialogs over it); null for other controls.

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -11,6 +12,11 @@
 
 namespace platform::forms {
 namespace {
+
+// While descriptors are watched, the wait for the next timer is cut into
+// slices this long, each followed by a look at the descriptors, so that
+// data arriving meanwhile is handled within a slice.
+constexpr int64_t kWatchSliceMs = 10;
 
 // True when `due` has come at `now` on the wrapping 32-bit tick.
 bool IsDue(uint32_t due, uint32_t now) { return static_cast<int32_t>(now - due) >= 0; }
@@ -110,7 +116,7 @@ void HeadlessFormsBackend::Run(const std::function<bool()>& terminated) {
         } else if (untilTimer > 0) {
             // The sleep goes through the installable sleeper, so a FakeTime
             // moves on at once; descriptors are looked at after it.
-            SleepMs(static_cast<uint32_t>(untilTimer));
+            SleepMs(static_cast<uint32_t>(watches_.empty() ? untilTimer : std::min(untilTimer, kWatchSliceMs)));
         }
     }
 }

@@ -2,7 +2,8 @@
 // HeadlessFormsBackend: forms in memory. Peers keep the last state they
 // were given (tests read it through HeadlessPeer); timers run on the
 // installable tick (platform::TickCount and SleepMs, so a FakeTime drives
-// them); descriptors are polled; a message box writes "caption: text" to
+// them); descriptors are polled, also every 10 ms while the loop waits for
+// a timer; a message box writes "caption: text" to
 // stderr and answers its default button.
 
 #include <cstdint>
@@ -23,12 +24,21 @@ public:
         state_ = state;
         ++applied_;
     }
+    void Present() override {
+        minimized_ = false;
+        ++presented_;
+    }
 
     PeerKind Kind() const { return kind_; }
     HeadlessPeer* Parent() const { return parent_; }
     const PeerState& State() const { return state_; }
     // How many states it was given.
     int32_t Applied() const { return applied_; }
+    // How often the window was brought to the front; whether a user has
+    // minimised it since (tests set it).
+    int32_t Presented() const { return presented_; }
+    bool Minimized() const { return minimized_; }
+    void SetMinimized(bool minimized) { minimized_ = minimized; }
     // What a user's close or activation of the window would report.
     const FormPeerEvents& Events() const { return events_; }
 
@@ -38,6 +48,8 @@ private:
     FormPeerEvents events_;
     PeerState state_;
     int32_t applied_ = 0;
+    int32_t presented_ = 0;
+    bool minimized_ = false;
 };
 
 class HeadlessFormsBackend : public FormsBackend {

@@ -53,6 +53,10 @@ void TForm::BeforeDestruction() {
     RunHandler(OnDestroy);
 }
 
+void TForm::BringToFront() {
+    if (Peer() != nullptr) Peer()->Present();
+}
+
 void TForm::SetBorderStyle(TFormBorderStyle style) {
     if (style == borderStyle_) return;
     borderStyle_ = style;

@@ -64,6 +64,9 @@ public:
     void SetVisible(bool visible) override;
     void Show() { SetVisible(true); }
     void Hide() { SetVisible(false); }
+    // Restores the window when it is minimised and raises it above the
+    // others; nothing before it is first shown.
+    void BringToFront();
     // OnClose, then: the application's main form ends the application's
     // loop, any other form hides.
     void Close();

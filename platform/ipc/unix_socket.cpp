@@ -1,8 +1,9 @@
 #include "platform/ipc/unix_socket.h"
 
+#include "platform/ipc/unix_address.h"
+
 #include <fcntl.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,16 +12,6 @@
 namespace platform::ipc {
 namespace {
 
-bool MakeAddress(const std::filesystem::path& path, sockaddr_un& address, socklen_t& length) {
-    const std::string& text = path.native();
-    std::memset(&address, 0, sizeof address);
-    address.sun_family = AF_UNIX;
-    if (text.empty() || text.size() >= sizeof address.sun_path) return false;
-    std::memcpy(address.sun_path, text.data(), text.size());
-    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + text.size() + 1);
-    return true;
-}
-
 int NewDatagramSocket() { return socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0); }
 
 }  // namespace
@@ -28,7 +19,7 @@ int NewDatagramSocket() { return socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOC
 UnixSocket UnixSocket::Bound(const std::filesystem::path& path) {
     sockaddr_un address;
     socklen_t length = 0;
-    if (!MakeAddress(path, address, length)) return {};
+    if (!MakeUnixAddress(path, address, length)) return {};
     UnixSocket socket(NewDatagramSocket());
     if (!socket.Valid()) return {};
     const int on = 1;
@@ -45,7 +36,7 @@ UnixSocket UnixSocket::Unbound() { return UnixSocket(NewDatagramSocket()); }
 bool UnixSocket::SendTo(const std::filesystem::path& path, const void* data, size_t size) const {
     sockaddr_un address;
     socklen_t length = 0;
-    if (!Valid() || !MakeAddress(path, address, length)) return false;
+    if (!Valid() || !MakeUnixAddress(path, address, length)) return false;
     ssize_t sent;
     do {
         sent = sendto(Fd(), data, size, MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&address),
@@ -58,7 +49,7 @@ bool UnixSocket::SendTo(const std::filesystem::path& path, const void* data, siz
 bool UnixSocket::Reachable(const std::filesystem::path& path) {
     sockaddr_un address;
     socklen_t length = 0;
-    if (!MakeAddress(path, address, length)) return false;
+    if (!MakeUnixAddress(path, address, length)) return false;
     UnixSocket probe(NewDatagramSocket());
     return probe.Valid() && connect(probe.Fd(), reinterpret_cast<const sockaddr*>(&address), length) == 0;
 }

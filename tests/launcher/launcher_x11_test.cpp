@@ -139,6 +139,33 @@ TEST_F(LauncherX11, ProgressWindowShowsBothBarsCentredWithTheirCaptions) {
     launcher::FinalizeProgressForm();
 }
 
+TEST_F(LauncherX11, BringToFrontRaisesAFormAboveTheOthers) {
+    const auto make = [](TColor color, int left) {
+        ObjectPtr<TForm> form = Create<TForm>(nullptr);
+        form->SetBorderStyle(TFormBorderStyle::bsNone);
+        form->SetColor(color);
+        form->SetBounds(left, 100, 300, 200);
+        return form;
+    };
+    ObjectPtr<TForm> red = make(clRed, 100);
+    ObjectPtr<TForm> blue = make(clBlue, 250);
+    red->Show();
+    blue->Show();
+    Application().ProcessMessages();
+    const Rgb redPixel{255, 0, 0};
+    const Rgb bluePixel{0, 0, 255};
+    EXPECT_EQ(Screenshot("bring_to_front_before").At(320, 200), bluePixel);
+    red->BringToFront();
+    Application().ProcessMessages();
+    const Screenshot after("bring_to_front_after");
+    EXPECT_EQ(after.At(320, 200), redPixel) << after.Path();
+    EXPECT_EQ(after.At(500, 200), bluePixel) << after.Path();
+    blue->Hide();
+    blue->BringToFront();  // a hidden form stays hidden
+    Application().ProcessMessages();
+    EXPECT_EQ(Screenshot("bring_to_front_hidden").At(500, 200), Rgb{});
+}
+
 // A window's title as the desktop reads it (_NET_WM_NAME, UTF-8).
 std::string WindowTitle(Display* display, Window window) {
     Atom type = 0;

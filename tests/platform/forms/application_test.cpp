@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <stdexcept>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,43 @@ TEST_F(ApplicationTest, WatchedDescriptorsRunTheirHandlerWhenReadable) {
     CurrentFormsBackend().Run([&] { return !received.empty(); });
     EXPECT_EQ(received, "hi");
     Application().UnwatchDescriptor(id);
+    close(fds[0]);
+    close(fds[1]);
+}
+
+// Moves the fake time on like it, and writes to a pipe during the first
+// sleep: data that arrives while the loop waits for a timer.
+class WritingSleeper : public platform::Sleeper {
+public:
+    WritingSleeper(platform::FakeTime& time, int fd) : time_(time), fd_(fd) {}
+    void Sleep(uint32_t ms) override {
+        time_.Sleep(ms);
+        if (fd_ >= 0) {
+            EXPECT_EQ(write(std::exchange(fd_, -1), "x", 1), 1);
+        }
+    }
+
+private:
+    platform::FakeTime& time_;
+    int fd_;
+};
+
+TEST_F(ApplicationTest, DataArrivingWhileATimerIsAwaitedIsHandledWithinASlice) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    uint32_t readAt = 0;
+    const auto watch = Application().WatchDescriptor(fds[0], [&] {
+        char byte;
+        if (read(fds[0], &byte, 1) == 1) readAt = platform::TickCount();
+    });
+    const auto timer = CurrentFormsBackend().StartTimer(5000, [] {});
+    WritingSleeper sleeper(time_.time(), fds[1]);
+    platform::InstallSleeper(&sleeper);
+    CurrentFormsBackend().Run([&] { return readAt != 0; });
+    platform::InstallSleeper(nullptr);
+    EXPECT_EQ(readAt, 1010u);
+    CurrentFormsBackend().StopTimer(timer);
+    Application().UnwatchDescriptor(watch);
     close(fds[0]);
     close(fds[1]);
 }

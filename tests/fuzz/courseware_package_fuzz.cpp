@@ -1,0 +1,92 @@
+// A whole courseware package of any bytes, through what the launcher does
+// with its own program file: the trailer check, the copy of the archive,
+// opening and listing it, the checks of every member and the extraction,
+// here into memory. Refusals (platform::TextError) are expected answers;
+// whatever is extracted must stay within the sizes the archive declares.
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "launcher/courseware_package.h"
+#include "platform/base/file_descriptor.h"
+#include "platform/base/text_error.h"
+#include "platform/zip/unzip_target.h"
+#include "platform/zip/unzipper.h"
+#include "platform/zip/zip_archive.h"
+
+namespace {
+
+using platform::FileDescriptor;
+
+// Every file goes into one in-memory file, emptied for each member.
+class MemoryTarget : public platform::zip::UnzipTarget {
+public:
+    MemoryTarget() : file_(memfd_create("member", MFD_CLOEXEC)) {}
+    void MakeFolder(const std::vector<std::string>& path) override {
+        if (path.empty()) std::abort();
+    }
+    FileDescriptor CreateFile(const std::vector<std::string>& path, uint32_t mode) override {
+        if (path.empty() || (mode & ~0777u) != 0 || (mode & 0400) == 0) std::abort();
+        for (const std::string& part : path) {
+            if (part.empty() || part == "." || part == ".." || part.find('/') != std::string::npos) std::abort();
+        }
+        if (ftruncate(file_.Get(), 0) != 0 || lseek(file_.Get(), 0, SEEK_SET) != 0) std::abort();
+        return FileDescriptor(dup(file_.Get()));
+    }
+    int Fd() const { return file_.Get(); }
+
+private:
+    FileDescriptor file_;
+};
+
+FileDescriptor MemoryFile(const uint8_t* data, size_t size) {
+    FileDescriptor file(memfd_create("package", MFD_CLOEXEC));
+    if (!platform::WriteAll(file.Get(), std::string_view(reinterpret_cast<const char*>(data), size))) std::abort();
+    return file;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FileDescriptor packageFile = MemoryFile(data, size);
+    try {
+        launcher::CoursewarePackage package("/proc/self/fd/" + std::to_string(packageFile.Get()));
+        if (!package.IsPacked()) return 0;
+        const FileDescriptor copy(memfd_create("temp.zip", MFD_CLOEXEC));
+        package.CopyArchive(copy.Get());
+        struct stat status {};
+        fstat(copy.Get(), &status);
+        if (status.st_size != static_cast<off_t>(size) - 7 - package.ZipOffset()) std::abort();
+
+        platform::zip::ZipArchive archive(copy.Get());
+        MemoryTarget target;
+        platform::zip::Unzipper unzipper;
+        uint64_t expected = 0;
+        unzipper.OnStartFile = [&](uint64_t index, const std::string& name, bool&) {
+            if (index >= archive.Members().size() || name.empty()) std::abort();
+            expected = archive.Members()[index].size;
+        };
+        int32_t lastPercent = -1;
+        unzipper.OnTotalPercentDone = [&](int32_t percent) {
+            if (percent < lastPercent || percent > 100) std::abort();
+            lastPercent = percent;
+        };
+        platform::zip::UnzipOptions options;
+        options.reservedNames = {"temp.zip"};
+        unzipper.OnFilePercentDone = [&](int32_t percent) {
+            if (percent < 0 || percent > 100) std::abort();
+            struct stat member {};
+            fstat(target.Fd(), &member);
+            if (static_cast<uint64_t>(member.st_size) > expected) std::abort();
+        };
+        unzipper.Unzip(archive, target, options);
+    } catch (const platform::TextError&) {
+    }
+    return 0;
+}

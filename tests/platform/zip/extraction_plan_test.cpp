@@ -1,0 +1,139 @@
+// Member names and the plan of an extraction: what is refused before
+// anything is written, where each member goes and with which mode.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/base/text_error.h"
+#include "platform/zip/extraction_plan.h"
+#include "platform/zip/member_path.h"
+
+namespace {
+
+using namespace platform::zip;
+
+struct NameCase {
+    std::string name;
+    std::vector<std::string> parts;  // empty: refused
+    bool folder = false;
+};
+
+TEST(MemberPathTest, NamesBecomeRelativePathsOrAreRefused) {
+    const std::vector<NameCase> cases = {
+        {"index.htm", {"index.htm"}},
+        {"a/b/c.txt", {"a", "b", "c.txt"}},
+        {"a\\b\\c.txt", {"a", "b", "c.txt"}},
+        {"a//./b/", {"a", "b"}, true},
+        {"sub\\", {"sub"}, true},
+        {"x/C:y", {"x", "C:y"}},
+        {"..x/y..", {"..x", "y.."}},
+        {"../x", {}},
+        {"a/../../x", {}},
+        {"a/..", {}},
+        {"a\\..\\x", {}},
+        {"/tmp/x", {}},
+        {"\\x", {}},
+        {"\\\\server\\share\\x", {}},
+        {"C:\\x", {}},
+        {"c:x", {}},
+        {"", {}},
+        {"/", {}},
+        {"./", {}},
+        {std::string(256, 'n'), {}},
+        {std::string(2048, 'a') + "/" + std::string(2048, 'b'), {}},
+    };
+    for (const NameCase& c : cases) {
+        std::string reason;
+        const auto path = ParseMemberName(c.name, reason);
+        if (c.parts.empty()) {
+            EXPECT_FALSE(path) << c.name;
+            EXPECT_FALSE(reason.empty()) << c.name;
+        } else {
+            ASSERT_TRUE(path) << c.name << ": " << reason;
+            EXPECT_EQ(path->parts, c.parts) << c.name;
+            EXPECT_EQ(path->folder, c.folder) << c.name;
+        }
+    }
+    std::string reason;
+    EXPECT_TRUE(ParseMemberName(std::string(255, 'n'), reason));
+}
+
+ZipMember Member(std::string name, uint32_t unixMode = 0, uint64_t size = 10) {
+    static uint64_t next = 0;
+    ZipMember member;
+    member.index = next++;
+    member.name = std::move(name);
+    member.size = size;
+    if (unixMode != 0) {
+        member.hostSystem = kHostUnix;
+        member.externalAttributes = unixMode << 16;
+    }
+    return member;
+}
+
+TEST(ExtractionPlanTest, RefusesTheWholeArchiveForAnyBadMember) {
+    const std::vector<std::pair<std::vector<ZipMember>, std::string>> cases = {
+        {{Member("ok.htm"), Member("../x")}, "\"..\""},
+        {{Member("ok.htm"), Member("link", 0120777)}, "symbolic link"},
+        {{Member("dev", 0020644)}, "not a file"},
+        {{Member("blk", 0060644)}, "not a file"},
+        {{Member("fifo", 0010644)}, "not a file"},
+        {{Member("sock", 0140644)}, "not a file"},
+        {{Member("a"), Member("a/b")}, "a file and a folder"},
+        {{Member("a/b"), Member("a")}, "a file and a folder"},
+        {{Member("a/"), Member("a")}, "a file and a folder"},
+        {{Member("d", 0040755), Member("d")}, "a file and a folder"},
+        {{Member("temp.zip")}, "reserved"},
+        {{Member("temp.zip/x.lng")}, "reserved"},
+        {{Member("TEMP.ZIP"), Member("temp.zip/")}, "reserved"},
+    };
+    UnzipOptions options;
+    options.reservedNames = {"temp.zip"};
+    for (const auto& [members, reason] : cases) {
+        try {
+            PlanExtraction(members, options);
+            ADD_FAILURE() << members.back().name << " was not refused";
+        } catch (const platform::TextError& error) {
+            EXPECT_NE(error.text().find(reason), std::string::npos) << error.text();
+        }
+    }
+    // The flat layout refuses the same archive: its other members still count.
+    options.fileMask = "*.lng";
+    options.recreateFolders = false;
+    EXPECT_THROW(PlanExtraction({Member("x.lng"), Member("../x")}, options), platform::TextError);
+}
+
+TEST(ExtractionPlanTest, LaysOutFoldersAndSelectedFilesWithTheirModes) {
+    ZipMember dosReadOnly = Member("ro.htm");
+    dosReadOnly.externalAttributes = 0x21;
+    const std::vector<ZipMember> members = {
+        Member("pages\\"),       Member("pages\\a.htm", 0100644), Member("Lang/Zh.LNG", 0104755),
+        Member("x.lng", 0101600), Member("same", 0100000),        dosReadOnly,
+        Member("d", 0042777),    Member("en.lng/"),
+    };
+    const std::vector<PlannedEntry> all = PlanExtraction(members, UnzipOptions{});
+    ASSERT_EQ(all.size(), 8u);
+    EXPECT_TRUE(all[0].folder);
+    EXPECT_EQ(all[0].target, (std::vector<std::string>{"pages"}));
+    EXPECT_EQ(all[1].name, "pages/a.htm");
+    EXPECT_EQ(all[1].mode, 0644u);
+    EXPECT_EQ(all[2].target, (std::vector<std::string>{"Lang", "Zh.LNG"}));
+    EXPECT_EQ(all[2].mode, 0755u);  // set-user-id dropped
+    EXPECT_EQ(all[3].mode, 0600u);  // sticky dropped
+    EXPECT_EQ(all[4].mode, 0644u);  // no permission bits stored
+    EXPECT_EQ(all[5].mode, 0444u);  // read-only on the desktop platform
+    EXPECT_TRUE(all[6].folder);
+    EXPECT_EQ(all[6].size, 0u);
+
+    UnzipOptions languages;
+    languages.fileMask = "*.lng";
+    languages.recreateFolders = false;
+    const std::vector<PlannedEntry> flat = PlanExtraction(members, languages);
+    ASSERT_EQ(flat.size(), 2u);  // the folder "en.lng/" is no file
+    EXPECT_EQ(flat[0].name, "Lang/Zh.LNG");
+    EXPECT_EQ(flat[0].target, (std::vector<std::string>{"Zh.LNG"}));
+    EXPECT_EQ(flat[1].target, (std::vector<std::string>{"x.lng"}));
+}
+
+}  // namespace
