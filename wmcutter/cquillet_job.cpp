@@ -82,8 +82,15 @@ void CQuilletJob::CutSegments(const std::string& outputPath) {
     // the output: only segments that are written count, so an entry that
     // overlaps or reverses an earlier one shifts nothing after it.
     int64_t placedMs = 0;
-    for (const KeptSegment& segment : segments_) {
+    for (size_t i = 0; i < segments_.size(); ++i) {
+        const KeptSegment& segment = segments_[i];
         if (segment.start >= segment.end) continue;
+        // The next segment's head is decoded while this one is cut.
+        for (size_t next = i + 1; next < segments_.size(); ++next) {
+            if (segments_[next].start >= segments_[next].end) continue;
+            reader_.PrepareHead(segments_[next].start, segments_[next].end);
+            break;
+        }
         const int64_t removedMs = int64_t{segment.start} - placedMs;
         placedMs += segment.end - segment.start;
         CutSegment(segment, removedMs, temp);

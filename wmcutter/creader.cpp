@@ -7,6 +7,7 @@
 #include "platform/ui/message_box.h"
 #include "wmcutter/cro_stream.h"
 #include "wmcutter/cwmv_file.h"
+#include "wmcutter/prepared_head.h"
 #include "wmcutter/temp_file.h"
 
 namespace wmcutter {
@@ -45,7 +46,10 @@ HRESULT CReader::Open(const std::string& path) {
     auto stream = std::make_unique<CROStream>();
     const HRESULT result = stream->Open(path);
     if (Failed(result)) return result;
-    return OpenStream(std::move(stream));
+    const CROStream* source = stream.get();
+    const HRESULT opened = OpenStream(std::move(stream));
+    if (!Failed(opened)) source_ = source;
+    return opened;
 }
 
 HRESULT CReader::Open(platform::FileDescriptor file) {
@@ -56,6 +60,8 @@ HRESULT CReader::Open(platform::FileDescriptor file) {
 }
 
 HRESULT CReader::OpenStream(std::unique_ptr<CROStream> stream) {
+    preparedHeads_.clear();
+    source_ = nullptr;
     if (!reader_) reader_ = std::make_unique<platform::WmSyncReader>();
     HRESULT result = reader_->OpenStream(std::move(stream));
     if (Failed(result)) return result;
@@ -67,6 +73,8 @@ HRESULT CReader::OpenStream(std::unique_ptr<CROStream> stream) {
 }
 
 HRESULT CReader::Close() {
+    preparedHeads_.clear();  // their threads stop before the source goes
+    source_ = nullptr;
     reader_.reset();  // closes the file it reads
     profile_ = platform::WmProfile();
     replacementVideo_.reset();

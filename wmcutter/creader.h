@@ -23,6 +23,7 @@
 // and the file's header attributes other than its duration.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,8 @@ using platform::com::HRESULT;
 
 class CROStream;
 class CWmvFile;
+class PreparedHead;
+class SampleReadAhead;
 class TempFile;
 
 // What the last head pass found and wrote. Times are 100-ns units.
@@ -93,6 +96,15 @@ public:
     // failure ends the pass with that failure.
     HRESULT ReadSamples(CWmvFile& writer, TempFile* temp);
 
+    // Starts decoding the head of the segment that a later SetParams(startMs,
+    // endMs, true, true, true) names, on a second reader of the source and a
+    // thread of its own, so that its group of pictures is decoded while the
+    // segments before it are cut; that segment's head pass then takes its
+    // pictures from there. The two heads prepared last are kept (a head pass
+    // drops those before its own). Nothing for a reader opened on a file
+    // descriptor, a source without video or a segment SetParams refuses.
+    void PrepareHead(uint64_t startMs, uint64_t endMs);
+
     // Set by the segment driver before a pass (100-ns units).
     void SetSampleTimeOffset(uint64_t offset) { sampleTimeOffset_ = offset; }
     void SetCopyLimit(uint64_t limit) { copyLimit_ = limit; }
@@ -138,8 +150,13 @@ private:
     // Writes the head found into the temporary file (head_reencode.cpp).
     HRESULT WriteHead(TempFile& temp);
     HRESULT CopyHeadSamples(CWmvFile& temp, bool decodedVideo);
+    // The prepared head of the current segment, taken out of the list with
+    // those before it dropped; null when none was prepared for it.
+    std::unique_ptr<PreparedHead> TakePreparedHead();
 
     std::unique_ptr<platform::WmSyncReader> reader_;  // owns the file's stream
+    const CROStream* source_ = nullptr;  // that stream, when a path was opened
+    std::deque<std::unique_ptr<PreparedHead>> preparedHeads_;  // oldest first
     uint16_t audioStreamNumber_ = 0;
     uint16_t videoStreamNumber_ = 0;
     uint64_t segmentStart_ = 0;  // ms

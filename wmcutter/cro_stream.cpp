@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 namespace wmcutter {
 
@@ -27,6 +28,16 @@ HRESULT CROStream::Open(platform::FileDescriptor file) {
     if (!S_ISREG(status.st_mode)) return E_FAIL;
     file_ = std::move(file);
     return S_OK;
+}
+
+HRESULT CROStream::OpenAgain(const CROStream& open) {
+    if (!open.file_.Valid()) return platform::kMediaUnexpected;
+    // A duplicated descriptor would share the position; the descriptor's
+    // entry in /proc opens the same file with a new one.
+    const std::string self = "/proc/self/fd/" + std::to_string(open.file_.Get());
+    platform::FileDescriptor file(::open(self.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.Valid()) return platform::MediaResultFromErrno(errno);
+    return Open(std::move(file));
 }
 
 HRESULT CROStream::Read(void* buffer, uint32_t size, uint32_t& got) {

@@ -26,6 +26,10 @@ public:
     // Reads the file open in `file` from its current position (the caller
     // made or opened it); E_FAIL for anything but a regular file.
     HRESULT Open(platform::FileDescriptor file);
+    // Opens the file `open` reads once more, with a position of its own:
+    // the very file, even when its name now leads elsewhere (for a second
+    // reader on another thread). The system's error when it cannot.
+    HRESULT OpenAgain(const CROStream& open);
 
     HRESULT Read(void* buffer, uint32_t size, uint32_t& got) override;
     HRESULT Seek(int64_t offset, uint32_t origin, uint64_t& position) override;

@@ -5,11 +5,15 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/media/media_encoders.h"
 #include "platform/media/wm_profile_manager.h"
 #include "wmcutter/creader.h"
+#include "wmcutter/cro_stream.h"
 #include "wmcutter/cwmv_file.h"
+#include "wmcutter/prepared_head.h"
+#include "wmcutter/sample_read_ahead.h"
 #include "wmcutter/temp_file.h"
 
 namespace wmcutter {
@@ -123,20 +127,60 @@ HRESULT CReader::WriteHead(TempFile& temp) {
     return result;
 }
 
-HRESULT CReader::CopyHeadSamples(CWmvFile& temp, bool decodedVideo) {
-    if (decodedVideo) {
-        const HRESULT result = reader_->SetReadStreamSamples(videoStreamNumber_, false);
-        if (Failed(result)) return result;
-        reader_->SetRange(rangeStart_, rangeLength_);
-    } else {
-        // The head's video stays out; its sound, from the start to the clean
-        // point, keeps the time line running until the key frame shows.
-        reader_->SetStreamsSelected(videoStreamNumber_, false);
-        reader_->SetRange(rangeStart_, head_.cleanPoint - rangeStart_);
+void CReader::PrepareHead(uint64_t startMs, uint64_t endMs) {
+    if (!reader_ || !source_ || videoStreamNumber_ == 0 || (endMs != 0 && startMs >= endMs)) return;
+    auto stream = std::make_unique<CROStream>();
+    if (Failed(stream->OpenAgain(*source_))) return;
+    auto reader = std::make_unique<platform::WmSyncReader>();
+    if (Failed(reader->OpenStreamScanned(std::move(stream), *reader_))) return;
+    // Set up as the head pass sets up the source's reader (StartPass,
+    // CopyHeadSamples): every stream selected, audio compressed, video
+    // decoded, the segment's range.
+    if (audioStreamNumber_ != 0 && Failed(reader->SetReadStreamSamples(audioStreamNumber_, true))) return;
+    if (Failed(reader->SetReadStreamSamples(videoStreamNumber_, false))) return;
+    const uint64_t length = endMs == 0 ? 0 : (endMs - startMs) * 10'000;
+    if (Failed(reader->SetRange(startMs * 10'000, length))) return;
+    preparedHeads_.push_back(std::make_unique<PreparedHead>(std::move(reader), startMs, endMs, videoStreamNumber_));
+    // The head being cut and the next one: each older one holds a decoder.
+    while (preparedHeads_.size() > 2) preparedHeads_.pop_front();
+}
+
+std::unique_ptr<PreparedHead> CReader::TakePreparedHead() {
+    if (!audioOn_ || !videoOn_ || !compressedAudio_) return nullptr;
+    for (auto it = preparedHeads_.begin(); it != preparedHeads_.end(); ++it) {
+        if (!(*it)->IsFor(segmentStart_, segmentEnd_)) continue;
+        std::unique_ptr<PreparedHead> head = std::move(*it);
+        preparedHeads_.erase(preparedHeads_.begin(), it + 1);
+        return head;
     }
+    return nullptr;
+}
+
+HRESULT CReader::CopyHeadSamples(CWmvFile& temp, bool decodedVideo) {
+    // A prepared head has its group of pictures decoded already, on a
+    // reader of its own. Otherwise the source's reader decodes it on a
+    // thread of its own while this one encodes: FFmpeg's WMV codecs take
+    // one thread each.
+    std::unique_ptr<PreparedHead> prepared = decodedVideo ? TakePreparedHead() : nullptr;
+    std::optional<SampleReadAhead> own;
+    if (!prepared) {
+        if (decodedVideo) {
+            const HRESULT result = reader_->SetReadStreamSamples(videoStreamNumber_, false);
+            if (Failed(result)) return result;
+            reader_->SetRange(rangeStart_, rangeLength_);
+        } else {
+            // The head's video stays out; its sound, from the start to the
+            // clean point, keeps the time line running until the key frame
+            // shows.
+            reader_->SetStreamsSelected(videoStreamNumber_, false);
+            reader_->SetRange(rangeStart_, head_.cleanPoint - rangeStart_);
+        }
+        own.emplace(*reader_, videoStreamNumber_, head_.cleanPoint);
+    }
+    SampleReadAhead& samples = prepared ? prepared->Samples() : *own;
     for (;;) {
         platform::WmSample sample;
-        const HRESULT result = reader_->GetNextSample(sample);
+        const HRESULT result = samples.Next(sample);
         if (result == platform::kMediaNoMoreSamples) return S_OK;
         if (Failed(result)) return result;
         if (sample.streamNumber == videoStreamNumber_) {

@@ -8,7 +8,6 @@
 #include "platform/base/debug_output.h"
 
 extern "C" {
-#include <libavdevice/avdevice.h>
 #include <libavutil/log.h>
 }
 
@@ -32,7 +31,6 @@ void ForwardLog(void* object, int level, const char* format, va_list args) {
 void EnsureMediaLibraries() {
     static std::once_flag once;
     std::call_once(once, [] {
-        avdevice_register_all();
         av_log_set_level(AV_LOG_ERROR);
         av_log_set_callback(ForwardLog);
     });

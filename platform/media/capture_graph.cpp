@@ -4,7 +4,7 @@
 
 #include "platform/base/debug_output.h"
 #include "platform/base/tick.h"
-#include "platform/media/av_library.h"
+#include "platform/media/capture_devices.h"
 #include "platform/media/capture_session.h"
 #include "platform/media/media_encoders.h"
 
@@ -72,7 +72,7 @@ MediaResult CaptureGraph::Connect(MediaKind kind) {
     const WmStreamConfig* stream =
         writer_->Profile()->FindStream(kind == MediaKind::Video ? WmMajorType::Video : WmMajorType::Audio);
     if (!stream) return kMediaCannotConnect;
-    EnsureMediaLibraries();
+    EnsureCaptureDevices();
     if (!av_find_input_format(source->inputFormat.c_str())) {
         DebugOutput("media: unknown device format " + source->inputFormat);
         return kMediaCannotConnect;

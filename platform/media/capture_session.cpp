@@ -2,7 +2,7 @@
 
 #include "platform/base/debug_output.h"
 #include "platform/base/tick.h"
-#include "platform/media/av_library.h"
+#include "platform/media/capture_devices.h"
 #include "platform/media/device_lists.h"
 #include "platform/media/media_encoders.h"
 
@@ -52,7 +52,7 @@ void CaptureShared::UpdateProgress(const std::function<void(GraphProgress&)>& ch
 
 std::unique_ptr<InputDevice> InputDevice::Open(const SourceSetup& setup, const std::atomic<bool>& stopping,
                                                std::string& why) {
-    EnsureMediaLibraries();
+    EnsureCaptureDevices();
     const MediaDevice& device = setup.device;
     const AVInputFormat* format = av_find_input_format(device.inputFormat.c_str());
     if (!format) {

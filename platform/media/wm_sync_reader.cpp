@@ -23,7 +23,7 @@ struct WmSyncReader::StreamState {
     WmMajorType type = WmMajorType::Script;
     bool selected = true;
     bool compressed = true;
-    std::unique_ptr<VideoDecoder> decoder;  // while decoded delivery is asked for
+    std::unique_ptr<VideoDecoder> decoder;  // since decoded delivery was first asked for
     size_t readFrom = SampleTable::kNone;   // first entry of the range to read
     size_t deliverFrom = SampleTable::kNone;
 };
@@ -31,7 +31,14 @@ struct WmSyncReader::StreamState {
 WmSyncReader::WmSyncReader() = default;
 WmSyncReader::~WmSyncReader() = default;
 
-MediaResult WmSyncReader::OpenStream(std::unique_ptr<ReadStream> stream) {
+MediaResult WmSyncReader::OpenStream(std::unique_ptr<ReadStream> stream) { return Open(std::move(stream), nullptr); }
+
+MediaResult WmSyncReader::OpenStreamScanned(std::unique_ptr<ReadStream> stream, const WmSyncReader& scanned) {
+    if (&scanned == this || !scanned.IsOpen()) return kMediaUnexpected;
+    return Open(std::move(stream), &scanned);
+}
+
+MediaResult WmSyncReader::Open(std::unique_ptr<ReadStream> stream, const WmSyncReader* scanned) {
     Close();
     if (!stream) return kMediaPointer;
     MediaResult result = kMediaOk;
@@ -39,8 +46,12 @@ MediaResult WmSyncReader::OpenStream(std::unique_ptr<ReadStream> stream) {
     if (!demuxer) return result;
 
     packet_ = MakePacket();
-    Scan(*demuxer);
-    duration_ = demuxer->HeaderDuration();
+    if (scanned) {
+        TakeScan(*scanned);
+    } else {
+        Scan(*demuxer);
+        duration_ = demuxer->HeaderDuration();
+    }
     int seekStream = -1;
     for (const StreamState& state : streams_) {
         if (state.type == WmMajorType::Video && seekStream < 0) seekStream = state.index;
@@ -49,6 +60,20 @@ MediaResult WmSyncReader::OpenStream(std::unique_ptr<ReadStream> stream) {
     stream_ = std::move(stream);
     source_ = std::make_unique<ExactSampleReader>(*stream_, table_, std::move(demuxer), seekStream);
     return kMediaOk;
+}
+
+void WmSyncReader::TakeScan(const WmSyncReader& scanned) {
+    table_ = scanned.table_;
+    profile_ = scanned.profile_;
+    for (const StreamState& other : scanned.streams_) {
+        StreamState state;
+        state.index = other.index;
+        state.profileIndex = other.profileIndex;
+        state.number = other.number;
+        state.type = other.type;
+        streams_.push_back(std::move(state));
+    }
+    duration_ = scanned.duration_;
 }
 
 void WmSyncReader::Scan(AsfDemuxer& demuxer) {
@@ -130,8 +155,9 @@ MediaResult WmSyncReader::SetReadStreamSamples(uint16_t streamNumber, bool compr
     for (StreamState& state : streams_) {
         if (state.profileIndex < 0 || state.number != streamNumber) continue;
         if (compressed) {
+            // The decoder stays for the next decoded range (Plan flushes it):
+            // a new one would allocate and clear all its pictures again.
             state.compressed = true;
-            state.decoder.reset();
             return kMediaOk;
         }
         if (state.type != WmMajorType::Video) return kMediaInvalidArg;

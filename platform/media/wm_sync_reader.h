@@ -54,6 +54,13 @@ public:
     // closed first). kMediaPointer without a stream, the stream's error when
     // it cannot be read, kMediaInvalidData when it holds no ASF file.
     MediaResult OpenStream(std::unique_ptr<ReadStream> stream);
+    // Reads, through `stream`, the file that `scanned` has open (the same
+    // bytes), taking its sample table and profile instead of scanning the
+    // file again: a second reader of one file, for another thread, opens at
+    // once. Selections, delivery kinds and the range start afresh.
+    // kMediaUnexpected when `scanned` has nothing open (or is this reader);
+    // otherwise as OpenStream.
+    MediaResult OpenStreamScanned(std::unique_ptr<ReadStream> stream, const WmSyncReader& scanned);
     // Ends reading and releases the stream. Always kMediaOk.
     MediaResult Close();
     bool IsOpen() const { return stream_ != nullptr; }
@@ -85,7 +92,12 @@ public:
 private:
     struct StreamState;
 
+    // Opens `stream`, scanning it or taking the scan of `scanned`.
+    MediaResult Open(std::unique_ptr<ReadStream> stream, const WmSyncReader* scanned);
     void Scan(AsfDemuxer& demuxer);
+    // The sample table, profile and streams of `scanned`, without its
+    // selections, delivery kinds or decoders.
+    void TakeScan(const WmSyncReader& scanned);
     void Plan();
     void Drain();
     void Queue(FramePtr picture, const StreamState& state);

@@ -149,6 +149,30 @@ TEST(CROStream, SeeksAndSizesBeyondFourGigabytes) {
     EXPECT_EQ(stream.Seek(-1, platform::kStreamSeekSet, position), E_INVALIDARG);
 }
 
+TEST(CROStream, OpensTheSameFileAgainWithAPositionOfItsOwn) {
+    testsupport::TempDir folder;
+    const std::filesystem::path path = folder / "source.wmv";
+    std::ofstream(path, std::ios::binary) << "0123456789";
+    wmcutter::CROStream first;
+    wmcutter::CROStream unopened;
+    wmcutter::CROStream again;
+    EXPECT_EQ(again.OpenAgain(unopened), platform::kMediaUnexpected);
+    ASSERT_EQ(first.Open(path.string()), S_OK);
+    // The name now leads to another file; the stream stays on the first.
+    std::filesystem::rename(path, folder / "moved.wmv");
+    std::ofstream(path, std::ios::binary) << "another";
+    ASSERT_EQ(again.OpenAgain(first), S_OK);
+
+    uint64_t position = 0;
+    ASSERT_EQ(first.Seek(6, platform::kStreamSeekSet, position), S_OK);
+    char text[4] = {};
+    uint32_t got = 0;
+    ASSERT_EQ(again.Read(text, sizeof text, got), S_OK);
+    EXPECT_EQ(std::string(text, got), "0123");
+    ASSERT_EQ(first.Read(text, sizeof text, got), S_OK);
+    EXPECT_EQ(std::string(text, got), "6789");
+}
+
 // The pattern's video times as ffprobe lists them (ms) and its key frames.
 struct VideoTimes {
     std::vector<int64_t> all;

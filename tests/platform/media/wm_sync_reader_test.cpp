@@ -241,23 +241,69 @@ TEST(WmSyncReaderRange, DecodedVideoStartsAtTheFirstFrameAtOrAfterTheStart) {
                               "select=eq(n\\," + std::to_string(frameNumber) + ")", "-frames:v", "1", "-f",
                               "rawvideo", "-pix_fmt", "yuv420p"});
 
-    std::unique_ptr<WmSyncReader> reader = OpenReader(mediatest::KeyPatternFile());
-    ASSERT_EQ(reader->SetReadStreamSamples(pattern.video, false), kMediaOk);
-    ASSERT_EQ(reader->SetRange(static_cast<uint64_t>(start) * kMs, static_cast<uint64_t>(end - start) * kMs),
-              kMediaOk);
-    const Delivery delivery = ReadRange(*reader, pattern.video);
-
     std::vector<Seen> expected = pattern.Range(first, first, end);
     for (Seen& seen : expected) {
         if (seen.number == pattern.video) seen.size = 0;  // pictures, not bytes
     }
-    EXPECT_EQ(delivery.seen, expected);
-    ASSERT_FALSE(delivery.samples.empty());
-    const WmSample& picture = delivery.samples.front();
-    ASSERT_TRUE(picture.IsDecoded());
-    EXPECT_EQ(picture.Width(), 160);
-    EXPECT_EQ(picture.Height(), 120);
-    EXPECT_EQ(picture.PackedPicture(), ReadBytes(decoded));
+
+    std::unique_ptr<WmSyncReader> reader = OpenReader(mediatest::KeyPatternFile());
+    // First with a new decoder, then with the one the reader keeps after
+    // stopping in the middle of another group of pictures and delivering
+    // compressed samples in between.
+    for (const bool decodedBefore : {false, true}) {
+        SCOPED_TRACE(decodedBefore ? "after other ranges" : "first range");
+        if (decodedBefore) {
+            ASSERT_EQ(reader->SetRange(static_cast<uint64_t>(pattern.keyTimes[1]) * kMs, 200 * kMs), kMediaOk);
+            ReadRange(*reader, pattern.video);
+            ASSERT_EQ(reader->SetReadStreamSamples(pattern.video, true), kMediaOk);
+            ASSERT_EQ(reader->SetRange(0, 500 * kMs), kMediaOk);
+            ReadRange(*reader, pattern.video);
+        }
+        ASSERT_EQ(reader->SetReadStreamSamples(pattern.video, false), kMediaOk);
+        ASSERT_EQ(reader->SetRange(static_cast<uint64_t>(start) * kMs, static_cast<uint64_t>(end - start) * kMs),
+                  kMediaOk);
+        const Delivery delivery = ReadRange(*reader, pattern.video);
+        EXPECT_EQ(delivery.seen, expected);
+        ASSERT_FALSE(delivery.samples.empty());
+        const WmSample& picture = delivery.samples.front();
+        ASSERT_TRUE(picture.IsDecoded());
+        EXPECT_EQ(picture.Width(), 160);
+        EXPECT_EQ(picture.Height(), 120);
+        EXPECT_EQ(picture.PackedPicture(), ReadBytes(decoded));
+    }
+}
+
+TEST(WmSyncReaderScanned, ASecondReaderTakesTheScanAndReadsAsTheFirst) {
+    const Pattern pattern = ProbePattern();
+    std::unique_ptr<WmSyncReader> scanned = OpenReader(mediatest::KeyPatternFile());
+    WmSyncReader unopened;
+    WmSyncReader second;
+    EXPECT_EQ(second.OpenStreamScanned(std::make_unique<platform::MemoryReadStream>(std::vector<uint8_t>{}), unopened),
+              platform::kMediaUnexpected);
+    EXPECT_EQ(second.OpenStreamScanned(nullptr, *scanned), platform::kMediaPointer);
+    // The first reader's own selections and delivery kinds are not taken.
+    ASSERT_EQ(scanned->SetReadStreamSamples(pattern.video, false), kMediaOk);
+    ASSERT_EQ(second.OpenStreamScanned(
+                  std::make_unique<platform::MemoryReadStream>(ReadBytes(mediatest::KeyPatternFile())), *scanned),
+              kMediaOk);
+    EXPECT_EQ(second.Profile().streams, scanned->Profile().streams);
+    EXPECT_EQ(second.Duration(), scanned->Duration());
+    EXPECT_EQ(second.OpenStreamScanned(nullptr, second), platform::kMediaUnexpected);
+
+    const uint64_t start = static_cast<uint64_t>(pattern.keyTimes[2] + 520) * kMs;
+    ASSERT_EQ(second.SetRange(0, 0), kMediaOk);
+    EXPECT_EQ(ReadRange(second, pattern.video).seen, pattern.Range(0, 0, INT64_MAX));
+    ASSERT_EQ(second.SetReadStreamSamples(pattern.video, false), kMediaOk);
+    ASSERT_EQ(second.SetRange(start, 0), kMediaOk);
+    ASSERT_EQ(scanned->SetRange(start, 0), kMediaOk);
+    const Delivery expected = ReadRange(*scanned, pattern.video);
+    const Delivery delivery = ReadRange(second, pattern.video);
+    EXPECT_EQ(delivery.seen, expected.seen);
+    ASSERT_EQ(delivery.samples.size(), expected.samples.size());
+    for (size_t i = 0; i < delivery.samples.size(); ++i) {
+        if (!delivery.samples[i].IsDecoded()) continue;
+        EXPECT_EQ(delivery.samples[i].PackedPicture(), expected.samples[i].PackedPicture()) << i;
+    }
 }
 
 TEST(WmSyncReaderRange, DecodedVideoAfterTheLastFrameDeliversNothing) {
