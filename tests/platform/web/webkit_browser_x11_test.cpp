@@ -16,6 +16,7 @@
 #include <X11/extensions/XTest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -173,12 +174,18 @@ TEST_F(WebKitBrowserTest, APagesCloseReachesTheHostAlsoAfterThePageHasNavigated)
 
 TEST_F(WebKitBrowserTest, ABeforeUnloadQuestionIsConfirmedWithoutAskingTheHost) {
     const std::string page = Page("stay.htm",
-                                  "<html><body style='margin:0'><button style='width:300px;height:200px'>x</button>"
+                                  "<html><body style='margin:0'><div style='width:300px;height:200px;"
+                                  "background:rgb(200,40,40)' onclick='alert(\"touched\")'></div>"
                                   "<script>window.onbeforeunload = function (e) { e.preventDefault();"
                                   " e.returnValue = 'stay'; return 'stay'; };</script></body></html>");
     wb_->Navigate(page);
     ASSERT_TRUE(RunUntil([&] { return navigations_.size() == 1; }));
-    Click(150, 100);  // a page the user has touched may ask before it unloads
+    // A page the user has touched may ask before it unloads. The view
+    // takes input once the page is painted.
+    ASSERT_TRUE(RunUntil([] { return PixelAt(150, 100) == Rgb{200, 40, 40}; }));
+    Click(150, 100);
+    ASSERT_TRUE(RunUntil([&] { return Requested("48 touched"); }));
+    requests_.clear();
     platform::DebugCapture debug;
     wb_->Navigate("about:blank");
     ASSERT_TRUE(RunUntil([&] { return navigations_.size() == 2; }));
