@@ -1,6 +1,7 @@
 #include "launcher/tmain_form.h"
 
 #include <array>
+#include <cstdio>
 
 #include "launcher/brannock_consts.h"
 #include "launcher/close_signals.h"
@@ -111,7 +112,9 @@ void TMainForm::TestPlayerControl() {
     }
     playerProbe_.Reset();
     if (platform::com::Succeeded(result)) return;
-    platform::DebugOutput("brannock: no player control (" + std::to_string(result) + "), running its installer");
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(result));
+    platform::DebugOutput(std::string("brannock: no player control (") + code + "), running its installer");
     RunPlayerInstaller(environment_.folder);
 }
 
