@@ -9,9 +9,11 @@ macro(kvd_apply_sanitizers)
     add_link_options(-fsanitize=${KVD_SANITIZE})
   endif()
   if(KVD_FUZZ)
-    # Every library a fuzz target links is instrumented for coverage, so that
-    # libFuzzer sees the parser's branches and not only the entry point's.
+    # Every library of the fuzz tree carries libFuzzer's coverage counters,
+    # so that the fuzzer sees the parsers it drives and not only the targets'
+    # own files; only the targets link libFuzzer itself (kvd_add_fuzz).
     add_compile_options(-fsanitize=fuzzer-no-link)
+    add_link_options(-fsanitize=fuzzer-no-link)
   endif()
 endmacro()
 

@@ -63,21 +63,36 @@ bool DownloadWorker::Pause(uint32_t ms) {
     return !stop_.load() && !link_.seeked.load();
 }
 
-void DownloadWorker::FetchBatch(Batch& batch) {
-    uint32_t next = batch.begin;
+bool DownloadWorker::FetchRange(uint32_t begin, uint32_t end) {
+    uint32_t next = begin;
     uint32_t wait = kFirstRetryMs;
-    while (next < batch.end) {
-        uint8_t* out = buffer_.Span(next - base_, batch.end - next);
+    while (next < end) {
+        uint8_t* out = buffer_.Span(next - base_, end - next);
         // Fetchable() placed every record of the batch inside the buffer.
-        if (out == nullptr) break;
-        next += static_cast<uint32_t>(source_->Fetch(next, batch.end - 1, out));
+        if (out == nullptr) return false;
+        next += static_cast<uint32_t>(source_->Fetch(next, end - 1, out));
         if (link_.releaseWaiters.load()) link_.bufferEvent.Set();
-        if (next == batch.end) break;
+        if (next == end) break;
         // What came stays; the rest is asked for again.
-        if (!Pause(wait)) break;
+        if (!Pause(wait)) return false;
         wait = std::min(wait * 2, kMaxRetryMs);
     }
-    if (next == batch.end) {
+    return true;
+}
+
+void DownloadWorker::FetchBatch(Batch& batch) {
+    // Only bytes nobody may be reading are written: a crafted index can
+    // make payloads overlap, and the bytes of a published range are being
+    // copied by readers at any time. Nothing else publishes meanwhile, so
+    // the gaps stay what they are while they are fetched.
+    bool whole = true;
+    for (const auto& [begin, end] : fetched_.Missing(batch.begin, batch.end)) {
+        if (!FetchRange(static_cast<uint32_t>(begin), static_cast<uint32_t>(end))) {
+            whole = false;
+            break;
+        }
+    }
+    if (whole) {
         fetched_.Add(batch.begin, batch.end);
         const uint32_t time = records_[batch.last].time;
         link_.downloadedUpTo.store(time);

@@ -14,7 +14,10 @@
 //     holds more than kBatchBytes or reaches the last record, or cut short
 //     by a record that is already fetched or does not follow on;
 //   - a complete batch is fetched with one request into the buffer at
-//     (offset - base); a failed or short request is repeated for the missing
+//     (offset - base), or, where a crafted index makes it overlap bytes
+//     already published, with one request for each part not yet published
+//     (published bytes are never written again: readers copy them at any
+//     time); a failed or short request is repeated for the missing
 //     bytes after a back-off (kFirstRetryMs doubling up to kMaxRetryMs) that
 //     ends early on a stop or a seek, which drop the batch. Only a batch
 //     that arrived whole is published (FetchedRanges), sets `downloadedUpTo`
@@ -107,6 +110,9 @@ private:
     bool Wanted(const tagINDEX& record) const;
     size_t FirstMissing() const;
     void FetchBatch(Batch& batch);
+    // Writes the recording's bytes [begin, end) into the buffer, asking again
+    // for what a request left out; false when a stop or a seek came first.
+    bool FetchRange(uint32_t begin, uint32_t end);
     bool Pause(uint32_t ms);  // false when a stop or a seek came
 
     const std::vector<tagINDEX>& records_;

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace common {
 
@@ -18,6 +20,9 @@ public:
     // True when every byte of [begin, end) has been fetched (always for an
     // empty range).
     bool Contains(uint64_t begin, uint64_t end) const;
+    // The parts of [begin, end) not fetched yet, in order, as [begin, end)
+    // pairs; empty when all of it has been.
+    std::vector<std::pair<uint64_t, uint64_t>> Missing(uint64_t begin, uint64_t end) const;
 
 private:
     mutable std::mutex mutex_;

@@ -46,6 +46,7 @@ void FrameCanvas::Resize(const Rect& area) {
     // codec's.
     const int stride = static_cast<int>(JpegLib::RowBytes(width, true));
     const size_t imageSize = static_cast<size_t>(stride) * height;
+    if (imageSize > kMaxImageBytes) return;
     std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[imageSize]());
     std::unique_ptr<uint8_t[]> fullFrame(new (std::nothrow) uint8_t[imageSize]());
     if (!scratch || !fullFrame) return;
@@ -77,11 +78,20 @@ void FrameCanvas::Paste(const Rect& rect, bool clear) {
         std::memset(fullFrame_.get(), 0, imageSize_);
         return;
     }
+    CopyIn(rect, scratch_.get());
+}
+
+void FrameCanvas::PastePicture(const Rect& rect, const uint8_t* pixels) {
+    std::lock_guard lock(mutex_);
+    if (!fullFrame_ || pixels == nullptr) return;
+    CopyIn(rect, pixels);
+}
+
+void FrameCanvas::CopyIn(const Rect& rect, const uint8_t* source) {
     if (!area_.Holds(rect)) return;
     // Inside the area, so every difference below is at most kMaxSide.
     const size_t rowBytes = static_cast<size_t>(rect.right - rect.left) * kBytesPerPixel;
     const int rows = rect.bottom - rect.top;
-    const uint8_t* source = scratch_.get();
     uint8_t* target = fullFrame_.get() + static_cast<size_t>(rect.top - area_.top) * stride_ +
                       static_cast<size_t>(rect.left - area_.left) * kBytesPerPixel;
     for (int row = 0; row < rows; ++row) {

@@ -45,6 +45,10 @@ class FrameCanvas {
 public:
     static constexpr int kBytesPerPixel = 3;
     static constexpr int kMaxSide = 16384;
+    // The largest picture (ImageSize) a canvas takes: room for an 8K screen
+    // (7680 x 4320). A crafted area of 16384 x 16384 would otherwise cost
+    // two buffers of 805 MB.
+    static constexpr size_t kMaxImageBytes = size_t{96} << 20;
     // Height kept free at the window's bottom for the seek bar.
     static constexpr int kBarReserve = 20;
 
@@ -59,7 +63,8 @@ public:
 
     // Sizes the canvas to the recorded area: both buffers of ImageSize bytes,
     // all black. Does nothing while initialised, and nothing for an area
-    // whose sides are not 1..kMaxSide (or when memory runs out).
+    // whose sides are not 1..kMaxSide, whose picture would take more than
+    // kMaxImageBytes, or when memory runs out.
     void Resize(const Rect& area);
     // Makes the next Resize take effect (the owner calls it for each new
     // recording). The buffers stay until then.
@@ -71,6 +76,10 @@ public:
     // which must lie inside the area; a rectangle reaching outside it, or an
     // empty one, is not pasted at all.
     void Paste(const Rect& rect, bool clear);
+    // Copies `pixels` (rect's picture, rows packed) into the full frame at
+    // rect as Paste does from the scratch picture: for pictures decoded
+    // elsewhere, without a copy through the scratch picture.
+    void PastePicture(const Rect& rect, const uint8_t* pixels);
 
     // Draws the full frame into the window whose client rectangle is given
     // (left and top are 0): fitted and centred in it, less kBarReserve at the
@@ -106,6 +115,9 @@ public:
     FittedRect Fitted() const;
 
 private:
+    // With mutex_ held: the copy of Paste and PastePicture.
+    void CopyIn(const Rect& rect, const uint8_t* pixels);
+
     mutable std::mutex mutex_;
     std::unique_ptr<uint8_t[]> scratch_;
     std::unique_ptr<uint8_t[]> fullFrame_;

@@ -12,10 +12,9 @@ namespace common {
 
 namespace {
 
-// A corrupt stream is a failure, not a half-grey picture; an image with an
-// absurd number of progressive scans is refused rather than decoded for
-// minutes.
-constexpr int kDecodeFlags = TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS;
+// An image with an absurd number of progressive scans is refused rather
+// than decoded for minutes. Warnings do not stop the decoder: see Decode.
+constexpr int kDecodeFlags = TJFLAG_LIMITSCANS;
 
 }  // namespace
 
@@ -91,8 +90,17 @@ int IJL_JpegLib::Decode(const Rect& rect, uint8_t* out, size_t outCapacity, cons
     // Tables without an image also pass the header read, with no size.
     if (jpegWidth < 1 || jpegHeight < 1) return kBadJpeg;
     if (jpegWidth != width || jpegHeight != height) return kSizeMismatch;
+    // Damage the decoder recovers from is only a warning: a payload that
+    // lacks its end marker (a stored recording whose last byte went missing)
+    // still decodes to the whole picture, and corrupt data further on
+    // leaves grey where it lies, so the rectangle is shown rather than
+    // dropped. Only a fatal error refuses the image (TurboJPEG counts a
+    // fatal error that follows a warning as a warning: that picture is only
+    // partly decoded). Either way it writes no more than height rows of
+    // pitch bytes, which out holds.
     if (tjDecompress2(decompressor_.get(), jpeg, size, out, width, static_cast<int>(pitch), height, TJPF_BGR,
-                      kDecodeFlags) != 0) {
+                      kDecodeFlags) != 0 &&
+        tjGetErrorCode(decompressor_.get()) != TJERR_WARNING) {
         return kBadJpeg;
     }
     return kOk;

@@ -47,7 +47,9 @@ public:
     // Decodes the JPEG image jpeg[0..size) into out, which holds outCapacity
     // bytes, as rect's width x height pixels with packed rows. The image must
     // be exactly that size; it is never scaled. Returns kOk or one of the
-    // negative results above. After a failure out holds undefined pixels,
+    // negative results above. Damage the decoder recovers from (a missing
+    // end marker, corrupt data it resynchronises past) still gives kOk with
+    // what could be decoded. After a failure out holds undefined pixels,
     // but nothing past outCapacity is written.
     virtual int Decode(const Rect& rect, uint8_t* out, size_t outCapacity, const uint8_t* jpeg,
                        size_t size) = 0;

@@ -1,14 +1,18 @@
 // Construction, the local open modes and the writing side of RecordingFile.
 #include "common/recording_file.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <string_view>
 #include <utility>
 
 #include "platform/base/byte_order.h"
 #include "platform/base/debug_output.h"
+#include "platform/base/file_descriptor.h"
 #include "platform/base/text.h"
 
 namespace common {
@@ -166,6 +170,22 @@ bool RecordingFile::Close() {
     }
     if (urlMode_) CloseUrl();
     return ok;
+}
+
+bool RecordingFile::DumpBuffer(const std::string& path, const uint8_t* buffer, size_t length) {
+    if (buffer == nullptr && length != 0) return false;
+    platform::FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!file.Valid()) {
+        ReportFileError("cannot create", path, errno);
+        return false;
+    }
+    const bool written = platform::WriteAll(file.Get(), {reinterpret_cast<const char*>(buffer), length});
+    const int error = errno;
+    if (!file.Close() || !written) {
+        ReportFileError("cannot write", path, written ? errno : error);
+        return false;
+    }
+    return true;
 }
 
 RecordingFile::Position RecordingFile::playCursor() const {

@@ -119,6 +119,13 @@ public:
     // setting `seeked`, `playTime` := time(i) and clearing `bufferSignalled`.
     // False when no pair brackets t; nothing changes then.
     bool Seek(uint32_t t);
+    // Positions the play cursor for time `t` whatever t is: on the record
+    // before the first record later than t (the last record at or before t
+    // in a well-ordered index), or on the first record when t comes before
+    // them all, and announces the move to the download thread as Seek does.
+    // The player calls it when Seek finds no bracketing pair, so that the
+    // picture it rebuilds is the one at t. Nothing when nothing is loaded.
+    void SeekNearest(uint32_t t);
     // The full-area rectangle that applies before `t`: the rectangle of the
     // last key frame earlier than t, else of the first key frame. Empty when
     // nothing is loaded.
@@ -154,6 +161,9 @@ public:
     // is open, or when fewer bytes could be read (the rest of the buffer is
     // then undefined). Safe from several threads at once.
     bool ReadPayload(tagINDEX& record, size_t capacity);
+    // Writes `length` bytes of `buffer` to a new file at `path` (created or
+    // truncated), as a debugging aid. False when it cannot be written whole.
+    static bool DumpBuffer(const std::string& path, const uint8_t* buffer, size_t length);
 
     // ---- the cut (recording_file_cut.cpp) --------------------------------
     // Writes to `output` this recording without the time spans given (ms,
@@ -231,6 +241,12 @@ public:
     // every record from the key frame on, which the download thread fetches
     // first.
     bool IsFetched(Position position) const;
+    // URL mode: reads bytes [from, to] of the recording into `buffer`, which
+    // holds `capacity` bytes, with one range request of its own (any thread,
+    // opened or not). Returns how many bytes arrived (0 when the request
+    // failed); -1, asking for nothing, when from >= to, from < 0, the range
+    // does not fit `capacity`, or the object is not in URL mode.
+    int RangeRead(uint8_t* buffer, size_t capacity, int from, int to);
 
     // Where LoadIndex reads a recording's header word and index bytes: the
     // local file, or the two range requests of URL mode.
@@ -262,6 +278,9 @@ private:
     // KeyFrameRect(t); the first record when none is.
     Position KeyFrameBefore(Position from, uint32_t t) const;
     bool ReadPayloadLocal(tagINDEX& record);
+    // Puts the play cursor on `position` for a seek and tells the download
+    // thread (playTime, bufferSignalled, then seeked).
+    void MoveForSeek(Position position);
 
     // URL mode, in recording_file_http.cpp.
     bool OpenUrl();

@@ -154,6 +154,22 @@ bool RecordingFile::LoadIndexUrl() {
     return listed;
 }
 
+int RecordingFile::RangeRead(uint8_t* buffer, size_t capacity, int from, int to) {
+    if (!urlMode_ || from < 0 || from >= to || buffer == nullptr) return -1;
+    if (static_cast<size_t>(to) - static_cast<size_t>(from) + 1 > capacity) return -1;
+    const auto url = ParseRecordingUrl(path_);
+    if (!url) return -1;
+    try {
+        // A session of its own: the caller's thread may be any, and the
+        // download thread's session is that thread's alone.
+        HttpRangeSource source(url->RequestUrl());
+        return static_cast<int>(source.Fetch(static_cast<uint32_t>(from), static_cast<uint32_t>(to), buffer));
+    } catch (const std::exception& error) {
+        Report(std::string("cannot read a range: ") + error.what(), path_);
+        return 0;
+    }
+}
+
 bool RecordingFile::IsFetched(Position position) const { return download_ ? download_->IsFetched(position) : true; }
 
 bool RecordingFile::ReadPayloadUrl(tagINDEX& record) {

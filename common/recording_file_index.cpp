@@ -176,16 +176,29 @@ bool RecordingFile::Seek(uint32_t t) {
     // time equal to a record's time is bracketed by no pair.
     for (Position i = 0; i + 1 < records_.size(); ++i) {
         if (records_[i].time < t && t < records_[i + 1].time) {
-            SetPlayCursor(i);
-            playTime_.store(records_[i].time);
-            bufferSignalled_.store(false);
-            // Last, so that the download thread that sees it finds the
-            // cursor and play time already in place.
-            seeked_.store(true);
+            MoveForSeek(i);
             return true;
         }
     }
     return false;
+}
+
+void RecordingFile::SeekNearest(uint32_t t) {
+    if (records_.empty()) return;
+    // The first record later than t, walked in file order as Seek walks
+    // it: a crafted index need not be in time order.
+    Position later = 0;
+    while (later < records_.size() && records_[later].time <= t) ++later;
+    MoveForSeek(later == 0 ? 0 : later - 1);
+}
+
+void RecordingFile::MoveForSeek(Position position) {
+    SetPlayCursor(position);
+    playTime_.store(records_[position].time);
+    bufferSignalled_.store(false);
+    // Last, so that the download thread that sees it finds the cursor and
+    // play time already in place.
+    seeked_.store(true);
 }
 
 Rect RecordingFile::KeyFrameRect(uint32_t t) const {

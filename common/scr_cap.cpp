@@ -1,30 +1,14 @@
 #include "common/scr_cap.h"
 
+#include "common/capture_area_crop.h"
 #include "common/pausable_clock.h"
 #include "platform/base/text_error.h"
 #include "platform/screen/screen_backend.h"
-
-#include <algorithm>
-#include <cstring>
-#include <limits>
 
 namespace common {
 namespace {
 
 constexpr const char* kOpenFailed = "初始化显示驱动失败!";
-
-int32_t Clamp32(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
-}
-
-// Empty (all zero) when either rectangle is empty or they do not overlap.
-Rect Intersect(const Rect& a, const Rect& b) {
-    if (a.IsEmpty() || b.IsEmpty()) return {};
-    const Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-                 std::min(a.bottom, b.bottom)};
-    return r.IsEmpty() ? Rect{} : r;
-}
 
 platform::ScreenRect ToScreen(const Rect& r) { return {r.left, r.top, r.right, r.bottom}; }
 Rect FromScreen(const platform::ScreenRect& r) { return {r.left, r.top, r.right, r.bottom}; }
@@ -57,11 +41,7 @@ ScrCap::~ScrCap() {
 
 void ScrCap::SetConfig(ScrCapConfig config) { config_ = config; }
 
-Rect ScrCap::CaptureArea() const {
-    // Computed wide: left + width may not fit 32 bits in a settings file.
-    return {config_.left, config_.top, Clamp32(int64_t{config_.left} + config_.width),
-            Clamp32(int64_t{config_.top} + config_.height)};
-}
+Rect ScrCap::CaptureArea() const { return CaptureAreaOf(config_); }
 
 int32_t ScrCap::DriverGrab(bool full, Rect* rect, uint8_t* dest) {
     platform::ScreenRect r = ToScreen(*rect);
@@ -120,21 +100,8 @@ int32_t ScrCap::Grab(Rect* rect, uint8_t* out, bool forceFull) {
     return result;
 }
 
-// Copies the part of the capture area inside `rect` out of the own pixel
-// buffer into `out`, packed, and makes `rect` relative to the area.
 int32_t ScrCap::Crop(Rect* rect, uint8_t* out) const {
-    const Rect crop = Intersect(CaptureArea(), *rect);
-    if (crop.IsEmpty()) return kGrabNothing;
-    const size_t sourceRow = static_cast<size_t>(rect->Width()) * kBytesPerPixel;
-    const size_t cropRow = static_cast<size_t>(crop.Width()) * kBytesPerPixel;
-    const uint8_t* from = pixels_.data() + static_cast<size_t>(crop.top - rect->top) * sourceRow +
-                          static_cast<size_t>(crop.left - rect->left) * kBytesPerPixel;
-    for (int32_t y = 0; y < crop.Height(); ++y) {
-        std::memcpy(out + static_cast<size_t>(y) * cropRow, from + static_cast<size_t>(y) * sourceRow, cropRow);
-    }
-    *rect = {crop.left - config_.left, crop.top - config_.top, crop.right - config_.left,
-             crop.bottom - config_.top};
-    return kGrabChanged;
+    return CropCaptureArea(CaptureArea(), rect, pixels_.data(), out);
 }
 
 }  // namespace common

@@ -111,7 +111,9 @@ public:
 
     // Moves the clock and the reader's play cursor to t at once and marks
     // the seek pending; the playback thread rebuilds the picture from the
-    // last full frame before t at its next pass. Raises SeekPosOver on the
+    // last full frame before t at its next pass, so that it shows the
+    // picture at t whatever t is (a record's own time, before the first
+    // record, past the last). Raises SeekPosOver on the
     // control (on this thread, after the reader is positioned, before the
     // rebuild). Dropped, with no event, while no recording is open or while
     // another seek is pending. Waits for a rebuild in progress.

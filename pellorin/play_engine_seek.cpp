@@ -3,7 +3,6 @@
 #include "pellorin/play_engine.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "platform/base/tick.h"
 #include "platform/ui/device_context.h"
@@ -36,9 +35,12 @@ void PlayEngine::Seek(uint32_t t) {
         // A rebuild in progress reads through the cursor; it ends first.
         rebuildEvent_.Wait();
         std::lock_guard picture(pictureMutex_);
-        // Moves the cursor, or leaves it where it is when no place fits t;
-        // the clock has moved either way.
-        reader_->Seek(t);
+        // The clock has moved to t, so the cursor goes there too: onto the
+        // record before t, and where no pair brackets t (t on a record's
+        // own time, before the first or past the last) onto the last
+        // record at or before it. Left where it was, a backward seek would
+        // rebuild the later picture and show it until the clock caught up.
+        if (!reader_->Seek(t)) reader_->SeekNearest(t);
         seekPending_.store(true);
     }
     // Outside the locks: the page's handler may call the engine again.
@@ -89,9 +91,7 @@ void PlayEngine::RebuildAt(uint32_t t, common::tagINDEX& record) {
                        DecodeAndPaste(record);
             },
             [&](const common::tagINDEX& decoded, const uint8_t* pixels) {
-                const size_t bytes = static_cast<size_t>(decoded.rect.Width()) * decoded.rect.Height() * 3;
-                std::memcpy(canvas_->Scratch(), pixels, bytes);
-                canvas_->Paste(decoded.rect, false);
+                canvas_->PastePicture(decoded.rect, pixels);
             });
         if (!complete) {
             PasteAll(record);

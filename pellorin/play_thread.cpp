@@ -15,7 +15,10 @@ namespace ui = platform::ui;
 using common::RecordingFile;
 
 PlayThread::PlayThread(PlayEngine& engine)
-    : engine_(engine), reader_(*engine.reader_), url_(engine.reader_->urlMode()) {
+    : engine_(engine),
+      reader_(*engine.reader_),
+      url_(engine.reader_->urlMode()),
+      bufferWait_(*engine.reader_, [&engine] { return engine.playing(); }) {
     record_.data = engine.payload_.get();
 }
 
@@ -147,25 +150,14 @@ void PlayThread::Present() {
 }
 
 bool PlayThread::WaitForDownload(uint32_t now, const std::function<bool()>& ready, bool initial) {
-    platform::ManualResetEvent* event = reader_.bufferEvent();
-    if (event == nullptr) return engine_.playing();
+    if (reader_.bufferEvent() == nullptr) return engine_.playing();
     // The initial wait buffers even after a stop: the first frame is still
     // shown once before the run ends.
     const bool playing = engine_.BeginBuffering(initial);
     if (!playing && !initial) return false;
     engine_.DrawCaption();
     engine_.PostPlayState(1);
-    do {
-        // The download thread signals again once it is more than its lead
-        // ahead of this play time, and every few ms once it has everything.
-        reader_.SetPlayTime(now);
-        reader_.SetBufferSignalled(false);
-        event->Reset();
-        // Stop clears playing before it sets the event, so a stop that came
-        // before the reset is seen here and one after it ends the wait.
-        if (!engine_.playing()) break;
-        event->Wait();
-    } while (engine_.playing() && !ready());
+    bufferWait_.Until(now, ready, initial);
     engine_.PostPlayState(0);
     // The first frame ends the initial wait's buffering once it is shown.
     if (initial) return engine_.playing();

@@ -20,6 +20,7 @@
 
 #include "common/recording_file.h"
 #include "common/tag_index.h"
+#include "pellorin/buffer_wait.h"
 #include "platform/ui/geometry.h"
 
 namespace pellorin {
@@ -53,8 +54,9 @@ private:
     void Present();
     // A wait for downloaded data until `ready` holds, announced to the
     // control; the clock stands meanwhile. `initial`: the wait before the
-    // first frame, which keeps buffering and the pause until that frame is
-    // shown. False when the run no longer exists.
+    // first frame, which first waits for the download's lead and keeps
+    // buffering and the pause until that frame is shown. False when the run
+    // no longer exists.
     bool WaitForDownload(uint32_t now, const std::function<bool()>& ready, bool initial);
     // Whether the payloads of records [from, to] have arrived.
     bool Fetched(common::RecordingFile::Position from, common::RecordingFile::Position to) const;
@@ -64,6 +66,7 @@ private:
     PlayEngine& engine_;
     common::RecordingFile& reader_;
     const bool url_;
+    BufferWait bufferWait_;
     common::tagINDEX record_;  // the record read last; its payload is in the engine's buffer
     bool reserve_ = false;     // the control's ShowProgressBar, read once per run
     platform::ui::Rect rc_;    // the target window's client area at the last present

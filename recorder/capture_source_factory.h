@@ -1,15 +1,19 @@
 #pragma once
 // The local capture source of a run: the screen grabber, or with DkFromVGA
-// a VGA capture card of the make vgaCapDev names (1 IVSVGACap, 2 KyVGACap).
-// The card sources are not part of this build yet, so a card setting gives
-// no source and the start fails; any other vgaCapDev fails it as well.
+// a VGA capture card of the make vgaCapDev names (1 IVSVGACap, 2 KyVGACap);
+// any other vgaCapDev gives no source, and the start fails.
 
 #include "recorder/capture_source.h"
 
+#include <filesystem>
+
 namespace recorder {
 
-// Throws platform::TextError "初始化显示驱动失败!" when the screen cannot be
-// opened.
-CaptureSource CreateCaptureSource(const CaptureSettings& settings);
+// The KyLines card's firmware is looked for in `firmwareFolder` (the
+// program's folder). A card start that `cancelled` ends gives a cancelled
+// source. Throws platform::TextError with the source's text when the
+// screen or the card cannot be opened.
+CaptureSource CreateCaptureSource(const CaptureSettings& settings, const StartCancelled& cancelled,
+                                  const std::filesystem::path& firmwareFolder);
 
 }  // namespace recorder

@@ -11,13 +11,12 @@ using common::ClockState;
 
 CaptureThread::CaptureThread(CaptureContext context, CaptureSource source)
     : context_(std::move(context)), source_(std::move(source.source)) {
-    const size_t width = static_cast<size_t>(std::max(source.screenWidth, 0));
-    const size_t height = static_cast<size_t>(std::max(source.screenHeight, 0));
+    const size_t width = static_cast<size_t>(std::max(source.width, 0));
+    const size_t height = static_cast<size_t>(std::max(source.height, 0));
     captureBuffer_.assign(width * height * 3, 0);
-    // The largest JPEG a full screen can become, so that no frame fails for
-    // lack of room.
-    frameData_.assign(std::max(width * height * 3, common::IJL_JpegLib::MaxEncodedSize(source.screenWidth,
-                                                                                       source.screenHeight)),
+    // The largest JPEG the largest picture can become, so that no frame
+    // fails for lack of room.
+    frameData_.assign(std::max(width * height * 3, common::IJL_JpegLib::MaxEncodedSize(source.width, source.height)),
                       0);
     frame_.data = frameData_.data();
     thread_ = std::thread([this] { Run(); });

@@ -12,7 +12,7 @@
 //
 // Ownership: the thread owns the source and deletes it when it ends; the
 // capture buffer and the frame buffer are its own, allocated once per run
-// from the source's screen size. Everything in CaptureContext outlives the
+// from the size of the source's largest picture. Everything in CaptureContext outlives the
 // thread. The owner joins it (Join or the destructor).
 
 #include "common/cap_base.h"
@@ -65,7 +65,7 @@ private:
 
     CaptureContext context_;
     std::unique_ptr<common::CapBase> source_;
-    std::vector<uint8_t> captureBuffer_;  // the grab destination, a full screen
+    std::vector<uint8_t> captureBuffer_;  // the grab destination, the source's largest picture
     std::vector<uint8_t> frameData_;      // the JPEG payload of the record being built
     common::tagINDEX frame_;
     std::thread thread_;

@@ -140,21 +140,32 @@ bool ControlLoop::StartRecording() {
     } else {
         started_ = true;
         parts_.clock.Start();
-        if (!worker_ && !StartWorker()) return false;
+        if (!worker_) {
+            const WorkerStart start = StartWorker();
+            if (start == WorkerStart::Failed) return false;
+            // The stop or quit that ended the source's wait ends the run
+            // next; nothing else is started.
+            if (start == WorkerStart::Cancelled) return true;
+        }
     }
     parts_.cameras.Run();
     StampStartTime();
     return true;
 }
 
-bool ControlLoop::StartWorker() {
-    CaptureSource source = parts_.makeSource(parts_.settings);
-    if (!source.source) return false;
+ControlLoop::WorkerStart ControlLoop::StartWorker() {
+    CaptureSource source =
+        parts_.makeSource(parts_.settings, [this] { return parts_.messages.StopOrQuitWaiting(); });
+    if (source.cancelled) {
+        if (parts_.log) parts_.log->Write("the capture source's start was given up for a stop or quit");
+        return WorkerStart::Cancelled;
+    }
+    if (!source.source) return WorkerStart::Failed;
     source.source->SetConfig(CaptureConfigFor(parts_.settings));
     CaptureContext context{parts_.clock, started_, parts_.jpeg, recording_, [this] { WorkerFailed(); },
                            parts_.settings.framecount};
     worker_ = std::make_unique<CaptureThread>(std::move(context), std::move(source));
-    return true;
+    return WorkerStart::Started;
 }
 
 std::unique_ptr<ServerSession> ControlLoop::MakeServerSession() {

@@ -24,8 +24,11 @@
 // (a thread that cannot start, say) is logged and ends the run with
 // kExitFailed, the recording finalised.
 //
-// The local capture source comes from the parts' factory (the screen today;
-// the card sources plug in there), so the loop knows nothing of its kind.
+// The local capture source comes from the parts' factory (the screen or a
+// VGA capture card), so the loop knows nothing of its kind. A card may wait
+// for its VGA signal without a limit; the factory is told to give up when a
+// stop or quit is queued, and such a start is no failure: the queued
+// message then ends the run with 0.
 //
 // Threads: everything here runs on the main thread except the worker
 // thread's failure and loss paths, which take the command lock, so a start
@@ -88,7 +91,8 @@ public:
     // Start or resume. The first call of the run creates the recording; no
     // later one opens it again. False when the recording cannot be created
     // or the source cannot be had. After a worker failure or a lost
-    // server it does nothing.
+    // server it does nothing. A source start given up for a queued stop or
+    // quit starts nothing else and is true.
     bool StartRecording();
     // Pause (or toggle the clock back); nothing after a worker failure or a
     // lost server.
@@ -103,7 +107,8 @@ private:
     void WorkerFailed();
     void ServerLost();
     void StampStartTime();
-    bool StartWorker();
+    enum class WorkerStart { Started, Cancelled, Failed };
+    WorkerStart StartWorker();
     std::unique_ptr<ServerSession> MakeServerSession();
 
     ControlLoopParts parts_;

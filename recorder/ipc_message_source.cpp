@@ -2,12 +2,14 @@
 
 #include "platform/base/text_error.h"
 #include "platform/ui/messages.h"
+#include "recorder/recorder_messages.h"
 
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace recorder {
@@ -27,19 +29,36 @@ IpcMessageSource::~IpcMessageSource() {
     if (signalFd_ >= 0) close(signalFd_);
 }
 
+void IpcMessageSource::ReadWaiting() {
+    signalfd_siginfo info;
+    if (read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) quitSignalled_ = true;
+    platform::ipc::IpcMessage received;
+    while (port_->TryReceive(received)) queued_.push_back(received.message);
+}
+
 bool IpcMessageSource::GetMessage(uint32_t& message) {
     for (;;) {
-        signalfd_siginfo info;
-        if (read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) return false;
-        platform::ipc::IpcMessage received;
-        if (port_->TryReceive(received)) {
-            if (received.message == platform::ui::WM_QUIT) return false;
-            message = received.message;
-            return true;
+        ReadWaiting();
+        // A quit signal goes before every queued message.
+        if (quitSignalled_) {
+            quitSignalled_ = false;
+            return false;
+        }
+        if (!queued_.empty()) {
+            message = queued_.front();
+            queued_.pop_front();
+            return message != platform::ui::WM_QUIT;
         }
         pollfd waits[2] = {{signalFd_, POLLIN, 0}, {port_->Fd(), POLLIN, 0}};
         if (poll(waits, 2, -1) < 0 && errno != EINTR) return false;
     }
+}
+
+bool IpcMessageSource::StopOrQuitWaiting() {
+    ReadWaiting();
+    return quitSignalled_ || std::any_of(queued_.begin(), queued_.end(), [](uint32_t message) {
+               return message == WM_REC_STOP || message == platform::ui::WM_QUIT;
+           });
 }
 
 }  // namespace recorder

@@ -7,11 +7,13 @@
 // The constructor blocks SIGTERM and SIGINT in the calling thread, and so in
 // every thread it starts later: build it first thing in main, before any
 // thread exists. The signals then wait for GetMessage (signalfd). Main
-// thread only.
+// thread only. StopOrQuitWaiting reads what has arrived into the source's
+// own queue, which GetMessage serves first, in order.
 
 #include "platform/ipc/message_port.h"
 #include "recorder/message_source.h"
 
+#include <deque>
 #include <memory>
 
 namespace recorder {
@@ -27,10 +29,16 @@ public:
 
     // False for WM_QUIT, SIGTERM or SIGINT.
     bool GetMessage(uint32_t& message) override;
+    bool StopOrQuitWaiting() override;
 
 private:
+    // Moves a waiting quit signal and every arrived message into the source.
+    void ReadWaiting();
+
     std::unique_ptr<platform::ipc::MessagePort> port_;
     int signalFd_ = -1;
+    bool quitSignalled_ = false;
+    std::deque<uint32_t> queued_;
 };
 
 }  // namespace recorder

@@ -1,6 +1,7 @@
 // dramsel: the recorder. Started by the tray controller, it records the
-// screen (and the cameras of its settings) into the save folder until the
-// controller stops it. No command line; the settings lie beside the program.
+// screen or a VGA capture card (and the cameras of its settings) into the
+// save folder until the controller stops it. No command line; the settings
+// and the card's firmware lie beside the program.
 
 #include "common/ijl_jpeg_lib.h"
 #include "common/log_file.h"
@@ -33,8 +34,12 @@ int main() {
         common::IJL_JpegLib jpeg(settings.kbps, 24);
         recorder::MediaCameraGraphs cameras;
         const std::filesystem::path folder = platform::ProgramFolder();
-        recorder::ControlLoop loop({settings, jpeg, common::g_clock, messages, cameras,
-                                    recorder::CreateCaptureSource, recorder::IpcTrayWindow::Find,
+        const auto makeSource = [folder](const recorder::CaptureSettings& source,
+                                         const recorder::StartCancelled& cancelled) {
+            return recorder::CreateCaptureSource(source, cancelled, folder);
+        };
+        recorder::ControlLoop loop({settings, jpeg, common::g_clock, messages, cameras, makeSource,
+                                    recorder::IpcTrayWindow::Find,
                                     [folder] { return recorder::CheckSuiteVersions(folder); }, log});
         return loop.Run();
     } catch (const platform::TextError& error) {

@@ -8,7 +8,8 @@
 //   (the full frame and the 1,199 rectangles after it) and drawn it, against
 //   the same decodes, pastes and draw made straight on the codec and canvas
 //   (every record, no engine), and against one decode of the full frame
-//   alone (the least a rebuild costs).
+//   alone (the least a rebuild costs). The goal: under 50 ms, also when
+//   the process may use only two processors (taskset -c 0,1).
 // - CPU of the playback thread per second of playback, against the same
 //   decodes, pastes and presents made straight on this thread.
 //
@@ -58,6 +59,12 @@ constexpr uint32_t kWorstSeek = kKeyPeriodMs - kFrameMs / 2;  // just before the
 double ThreadCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
@@ -173,13 +180,21 @@ void BM_SeekWorstPoint(benchmark::State& state) {
     engine.Open(lesson.path);
     engine.StartPause();
     time.WaitParked();
+    double cpu = 0;
     for (auto _ : state) {
+        const double cpuStart = ProcessCpuSeconds();
         const auto start = Clock::now();
         engine.Seek(kWorstSeek);
         time.Step();  // the pass that rebuilds and draws
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        cpu += ProcessCpuSeconds() - cpuStart;
     }
+    // The work of one seek on all threads: what two processors share.
+    state.counters["cpu_ms"] = benchmark::Counter(cpu * 1000.0, benchmark::Counter::kAvgIterations);
     state.counters["records"] = static_cast<double>(lesson.Before(kWorstSeek) + 1);
+    // Sized from the processors this process may use (run it under
+    // taskset -c 0,1 to see the seek on two).
+    state.counters["decoders"] = pellorin::RebuildPipeline::DefaultWorkers();
     time.FreeRun(true);
     engine.Stop();
 }

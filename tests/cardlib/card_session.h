@@ -1,12 +1,11 @@
 #pragma once
 // What the host library's tests share: a small simulated card installed for
-// the test, fake time, a firmware file from the COFF builder, and the card's
-// control log in words a reader can check against.
+// the test, fake time and a firmware file (tests/support/card_fixture.h).
 
 #include "platform/base/tick.h"
 #include "platform/card/card_handles.h"
 #include "platform/card/simulated_card.h"
-#include "tests/support/coff_builder.h"
+#include "tests/support/card_fixture.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -19,15 +18,6 @@ namespace cardlib_test {
 // Frames of 64 x 48; ready at the second handshake read; a source at the
 // third poll.
 platform::card::SimulatedCardConfig SmallCard();
-
-// .text, a long-named data section of two blocks, .bss and two .cinit
-// records.
-testsupport::CoffBuilder Firmware();
-
-// One control as a line: "write @00000400 100", "mbox write +94 10000002",
-// "notify 00000001", "start" and so on.
-std::string Describe(const platform::card::CardCall& call);
-std::vector<std::string> Describe(const std::vector<platform::card::CardCall>& calls);
 
 // Descriptors this process holds open.
 size_t OpenDescriptors();

@@ -12,7 +12,7 @@ namespace {
 
 namespace card = platform::card;
 using cardlib_test::CardTest;
-using cardlib_test::Describe;
+using testsupport::Describe;
 using cardlib_test::SmallCard;
 using Kind = card::CardFault::Kind;
 

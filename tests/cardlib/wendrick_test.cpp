@@ -15,7 +15,7 @@ namespace {
 
 namespace card = platform::card;
 using cardlib_test::CardTest;
-using cardlib_test::Describe;
+using testsupport::Describe;
 
 std::vector<std::string> Repeat(const std::string& line, size_t times) { return std::vector<std::string>(times, line); }
 
@@ -90,7 +90,7 @@ TEST_F(WendrickTest, CapturesAFrameFromOpenToClose) {
     std::erase_if(memory, [](const auto& byte) {
         return byte.first >= card::kMailboxAddress && byte.first < card::kMailboxAddress + 0x100;
     });
-    EXPECT_EQ(memory, cardlib_test::Firmware().Image());
+    EXPECT_EQ(memory, testsupport::CardFirmware().Image());
 }
 
 TEST_F(WendrickTest, OpenReportsAMissingCard) {

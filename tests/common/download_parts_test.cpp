@@ -125,4 +125,19 @@ TEST(FetchedRanges, OnlyWholeArrivedRangesCount) {
     EXPECT_FALSE(fetched.Contains(45, 51));
 }
 
+TEST(FetchedRanges, MissingListsTheGapsInOrder) {
+    using Gaps = std::vector<std::pair<uint64_t, uint64_t>>;
+    common::FetchedRanges fetched;
+    EXPECT_EQ(fetched.Missing(0, 10), (Gaps{{0, 10}}));
+    EXPECT_EQ(fetched.Missing(5, 5), Gaps{});
+    fetched.Add(10, 20);
+    fetched.Add(30, 40);
+    EXPECT_EQ(fetched.Missing(0, 50), (Gaps{{0, 10}, {20, 30}, {40, 50}}));
+    EXPECT_EQ(fetched.Missing(15, 35), (Gaps{{20, 30}}));
+    EXPECT_EQ(fetched.Missing(12, 18), Gaps{});
+    EXPECT_EQ(fetched.Missing(20, 30), (Gaps{{20, 30}}));
+    EXPECT_EQ(fetched.Missing(25, 40), (Gaps{{25, 30}}));
+    EXPECT_EQ(fetched.Missing(38, 45), (Gaps{{40, 45}}));
+}
+
 }  // namespace

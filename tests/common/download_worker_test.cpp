@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/base/tick.h"
+#include "tests/support/bounded_wait.h"
 
 namespace {
 
@@ -182,6 +183,8 @@ const BatchCase kBatches[] = {
     {"ExactlyTheBoundStaysOpen", {65536, 10, 10}, {}, {{0, 65545}, {65546, 65555}}},
     {"RecordsWithoutPayloadRideAlong", {30000, 0, 1, 40000}, {}, {{0, 69999}}},
     {"AGapSplitsTheBatch", {100, 100}, {{1, kDataStart + 150}}, {{0, 99}, {150, 249}}},
+    // Published bytes are never written again: a reader may be copying them.
+    {"OverlapsAskOnlyForWhatIsMissing", {100, 100}, {{1, kDataStart + 50}}, {{0, 99}, {100, 149}}},
     {"OffsetsOutsideTheFileAreNeverAsked",
      {100, 100, 100, 100, 100},
      {{1, 0x7FFFFFF0u}, {2, 0xFFFFFFF0u}, {3, 5}, {4, kDataStart + 100}},
@@ -314,7 +317,9 @@ TEST_F(DownloadWorkerTest, StopIsPromptWhileARequestHangs) {
     gated_ = true;
     Start();
     source_->WaitForRequests(1);
-    worker_->Stop();  // the request is never answered: only the abort ends it
+    // The request is never answered: only the abort ends it.
+    EXPECT_TRUE(testsupport::FinishesWithin(
+        testsupport::kPromptLimit, [&] { worker_->Stop(); }, [&] { source_->Gate(false); }));
     EXPECT_TRUE(event_.IsSet());
     EXPECT_FALSE(worker_->IsFetched(0));
 }

@@ -84,6 +84,20 @@ TEST_F(CanvasPaste, CopiesPackedRowsToTheirOffsets) {
     }
 }
 
+TEST_F(CanvasPaste, APictureFromElsewherePastesAsTheScratchDoes) {
+    FillScratch(3 * 3 * 2, 1);
+    canvas_.Paste({103, 52, 106, 54}, false);
+    const auto fromScratch = Frame();
+    canvas_.Paste({}, true);
+    std::vector<uint8_t> picture(3 * 3 * 2);
+    for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint8_t>(1 + i);
+    canvas_.PastePicture({103, 52, 106, 54}, picture.data());
+    EXPECT_EQ(Frame(), fromScratch);
+    canvas_.PastePicture({108, 54, 111, 56}, picture.data());  // reaches outside
+    canvas_.PastePicture({103, 52, 106, 54}, nullptr);
+    EXPECT_EQ(Frame(), fromScratch);
+}
+
 TEST_F(CanvasPaste, WholeAreaFillsEveryRowUpToThePadding) {
     FillScratch(30 * 6, 0);
     canvas_.Paste(area_, false);
@@ -143,7 +157,9 @@ TEST(FrameCanvas, NothingHappensBeforeResize) {
 
 TEST(FrameCanvas, RefusesAreasItCannotHold) {
     for (const Rect bad : {Rect{}, Rect{0, 0, 0, 10}, Rect{0, 0, 10, 0}, Rect{10, 10, 0, 0}, Rect{0, 0, 16385, 1},
-                           Rect{0, 0, 1, 16385}, Rect{INT_MIN, 0, INT_MAX, 1}, Rect{0, INT_MIN, 1, INT_MAX}}) {
+                           Rect{0, 0, 1, 16385}, Rect{INT_MIN, 0, INT_MAX, 1}, Rect{0, INT_MIN, 1, INT_MAX},
+                           // Pictures past kMaxImageBytes: the largest takes 2048 rows of 16384.
+                           Rect{0, 0, 16384, 2049}, Rect{0, 0, 16384, 16384}}) {
         FrameCanvas canvas;
         canvas.Resize(bad);
         EXPECT_FALSE(canvas.IsInitialised());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <memory>
@@ -239,6 +240,46 @@ TEST_F(JpegEncodeCapacity, RefusesBadRectanglesAndMissingBuffers) {
     EXPECT_EQ(codec_.Encode(rect_, pixels_.data(), nullptr, out.size(), false), 0);
 }
 
+// The marker segment of `jpeg` that starts with 0xFF `marker`, with its
+// length; empty when there is none.
+std::vector<uint8_t> Segment(const std::vector<uint8_t>& jpeg, uint8_t marker) {
+    for (size_t i = 2; i + 4 <= jpeg.size(); i += 2 + (jpeg[i + 2] << 8 | jpeg[i + 3])) {
+        if (jpeg[i] != 0xFF) break;
+        if (jpeg[i + 1] == marker) {
+            const size_t end = std::min(jpeg.size(), i + 2 + (jpeg[i + 2] << 8 | jpeg[i + 3]));
+            return {jpeg.begin() + static_cast<ptrdiff_t>(i), jpeg.begin() + static_cast<ptrdiff_t>(end)};
+        }
+    }
+    return {};
+}
+
+// Damage the decoder recovers from is no failure: stored recordings hold
+// payloads that lost their last byte, and they play whole.
+TEST(JpegLib, RecoverableDamageStillDecodes) {
+    IJL_JpegLib codec(90, 24);
+    const Rect rect{0, 0, 64, 48};
+    const std::vector<uint8_t> pixels = MakePicture(64, 48, 64 * 3);
+    const std::vector<uint8_t> jpeg = EncodeOrDie(codec, rect, pixels, false);
+    std::vector<uint8_t> whole(64 * 48 * 3);
+    ASSERT_EQ(codec.Decode(rect, whole.data(), whole.size(), jpeg.data(), jpeg.size()), JpegLib::kOk);
+
+    std::vector<uint8_t> out(whole.size() + 16, 0x77);
+    EXPECT_EQ(codec.Decode(rect, out.data(), whole.size(), jpeg.data(), jpeg.size() - 1), JpegLib::kOk);
+    EXPECT_TRUE(std::equal(whole.begin(), whole.end(), out.begin())) << "the last byte is only the end marker's";
+    // Cut after three quarters of the image data: the rows that arrived are
+    // the image's, the rest is filled, and nothing lands past the picture.
+    const std::vector<uint8_t> scanHeader = Segment(jpeg, 0xDA);
+    ASSERT_FALSE(scanHeader.empty());
+    const size_t data = static_cast<size_t>(std::search(jpeg.begin(), jpeg.end(), scanHeader.begin(), scanHeader.end()) -
+                                            jpeg.begin()) +
+                        scanHeader.size();
+    std::fill(out.begin(), out.end(), 0x77);
+    EXPECT_EQ(codec.Decode(rect, out.data(), whole.size(), jpeg.data(), data + (jpeg.size() - data) * 3 / 4),
+              JpegLib::kOk);
+    EXPECT_TRUE(std::equal(whole.begin(), whole.begin() + 64 * 3 * 8, out.begin())) << "the top rows";
+    for (size_t i = whole.size(); i < out.size(); ++i) ASSERT_EQ(out[i], 0x77);
+}
+
 class JpegDecodeRefusal : public ::testing::Test {
 protected:
     const Rect rect_{10, 10, 26, 18};  // 16 x 8
@@ -281,9 +322,15 @@ TEST_F(JpegDecodeRefusal, RefusesWhatIsNotAWholeImage) {
         const uint8_t* data;
         size_t size;
     };
+    // A whole image followed by a second frame header: decoded to the end,
+    // then a fatal error.
+    std::vector<uint8_t> twoFrames(jpeg_.begin(), jpeg_.end() - 2);
+    const std::vector<uint8_t> frameHeader = Segment(jpeg_, 0xC0);
+    ASSERT_FALSE(frameHeader.empty());
+    twoFrames.insert(twoFrames.end(), frameHeader.begin(), frameHeader.end());
+    twoFrames.insert(twoFrames.end(), {0xFF, 0xD9});
     for (const Case c : {Case{"null", nullptr, 0}, Case{"empty", jpeg_.data(), 0}, Case{"garbage", garbage.data(), 200},
-                         Case{"header only", jpeg_.data(), 20}, Case{"truncated", jpeg_.data(), jpeg_.size() / 2},
-                         Case{"last byte missing", jpeg_.data(), jpeg_.size() - 1}}) {
+                         Case{"header only", jpeg_.data(), 20}, Case{"two frames", twoFrames.data(), twoFrames.size()}}) {
         EXPECT_EQ(codec_.Decode(rect_, out.data(), out.size(), c.data, c.size), JpegLib::kBadJpeg) << c.what;
     }
     EXPECT_EQ(codec_.Decode(rect_, nullptr, out.size(), jpeg_.data(), jpeg_.size()), JpegLib::kOutputTooSmall);

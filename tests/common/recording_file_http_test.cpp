@@ -8,6 +8,7 @@
 #include "platform/base/debug_output.h"
 #include "platform/base/tick.h"
 #include "tests/common/recording_test_files.h"
+#include "tests/support/bounded_wait.h"
 #include "tests/support/loopback_http_server.h"
 
 namespace {
@@ -274,6 +275,33 @@ TEST_P(BadPayloadAnswers, AreNeverUsedAndAskedForAgain) {
 
 INSTANTIATE_TEST_SUITE_P(Http, BadPayloadAnswers, ::testing::ValuesIn(kBadAnswers));
 
+TEST_F(RecordingFileHttpTest, RangeReadAsksForOneRangeAndChecksItsArguments) {
+    const Bytes bytes = Good();
+    server_.Serve("dir/a.kvd", bytes);
+    RecordingFile file(Url(), RecordingFile::SharedRead);  // not opened: RangeRead needs no index
+    std::vector<uint8_t> buffer(64, 0xEE);
+    ASSERT_EQ(file.RangeRead(buffer.data(), buffer.size(), 4, 35), 32);
+    EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + 32, bytes.begin() + 4));
+    EXPECT_EQ(Ranges(), std::vector<std::string>{"bytes=4-35"});
+
+    struct Case {
+        const char* what;
+        size_t capacity;
+        int from;
+        int to;
+    };
+    for (const Case c : {Case{"empty range", 64, 10, 10}, Case{"inverted", 64, 10, 9}, Case{"negative", 64, -1, 9},
+                         Case{"past the buffer", 31, 4, 35}}) {
+        EXPECT_EQ(file.RangeRead(buffer.data(), c.capacity, c.from, c.to), -1) << c.what;
+    }
+    EXPECT_EQ(Ranges().size(), 1u) << "nothing asked for a refused range";
+    RecordingFile local("/tmp/a.kvd", RecordingFile::SharedRead);
+    EXPECT_EQ(local.RangeRead(buffer.data(), buffer.size(), 0, 3), -1);
+
+    server_.SetFaults(Faults([](auto& f) { f.status = 404; }));
+    EXPECT_EQ(file.RangeRead(buffer.data(), buffer.size(), 0, 3), 0);
+}
+
 TEST_F(RecordingFileHttpTest, DestructionIsPromptWhileTheServerStalls) {
     server_.Serve("dir/a.kvd", Lesson(10, 30000));
     auto file = std::make_unique<RecordingFile>(Url(), RecordingFile::SharedRead);
@@ -285,8 +313,8 @@ TEST_F(RecordingFileHttpTest, DestructionIsPromptWhileTheServerStalls) {
     server_.WaitForStalls(1);
     // The injected clock stands still, so the receive time-out never ends the
     // request: only the abort can.
-    file.reset();
-    SUCCEED();
+    EXPECT_TRUE(testsupport::FinishesWithin(
+        testsupport::kPromptLimit, [&] { file.reset(); }, [&] { server_.ReleaseStall(); }));
 }
 
 TEST_F(RecordingFileHttpTest, ReadersRacingSeeksAgainstTheDownload) {

@@ -239,6 +239,37 @@ TEST_F(RecordingFileReadTest, SeekPositionsOnTheRecordBeforeTheTime) {
     EXPECT_FALSE(fresh.seeked());  // 0 and 1 leave the flag alone
 }
 
+TEST_F(RecordingFileReadTest, SeekNearestPlacesTheCursorWhereSeekFindsNoPair) {
+    RecordingFile& file = OpenBytes(
+        RecordingBytes::Current().Add(Record(100, 0)).Add(Record(200, 0)).Add(Record(200, 0)).Add(Record(300, 0)).Build());
+    ASSERT_TRUE(opened_);
+    const struct {
+        uint32_t t;
+        size_t cursor;
+    } cases[] = {{50, 0}, {100, 0}, {150, 0}, {200, 2}, {250, 2}, {300, 3}, {999, 3}};
+    for (const auto& c : cases) {
+        file.SetPlayCursor(1);
+        file.SetPlayTime(7);
+        file.SetBufferSignalled(true);
+        file.SeekNearest(c.t);
+        EXPECT_EQ(file.playCursor(), c.cursor) << c.t;
+        EXPECT_EQ(file.playTime(), file.records()[c.cursor].time) << c.t;
+        EXPECT_FALSE(file.bufferSignalled()) << c.t;
+        EXPECT_TRUE(file.seeked()) << c.t;  // the download thread follows
+    }
+}
+
+TEST_F(RecordingFileReadTest, DumpBufferWritesTheBytesAsTheyAre) {
+    const Bytes bytes = Payload(300, 9);
+    const std::string dump = (dir_ / "dump.bin").string();
+    WriteFile(dump, Payload(1000, 1));  // truncated, not merged
+    ASSERT_TRUE(RecordingFile::DumpBuffer(dump, bytes.data(), bytes.size()));
+    EXPECT_EQ(ReadFile(dump), bytes);
+    ASSERT_TRUE(RecordingFile::DumpBuffer(dump, nullptr, 0));
+    EXPECT_TRUE(ReadFile(dump).empty());
+    EXPECT_FALSE(RecordingFile::DumpBuffer((dir_ / "no" / "such" / "folder").string(), bytes.data(), bytes.size()));
+}
+
 TEST_F(RecordingFileReadTest, WithoutMarkersTheFirstRecordIsTheOnlyKeyFrame) {
     RecordingFile& file = OpenBytes(RecordingBytes::Current()
                                         .Add(Record(0, 0, kFullArea))

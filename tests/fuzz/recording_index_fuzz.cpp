@@ -3,6 +3,7 @@
 // into a small buffer, seeks, key-frame lookups and reads at positions.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "common/recording_file.h"
@@ -24,8 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Seek walks the whole index, so only the first records are tried.
     for (size_t i = 0; i < count && i < 256; ++i) {
         const auto& listed = file.records()[i];
-        file.Seek(listed.time + 1);
-        const auto key = file.FindKeyFrame(listed.time + 1);
+        // As the player seeks: onto the nearest record where no pair
+        // brackets the time (a record's own time, for one).
+        const uint32_t t = i % 2 == 0 ? listed.time + 1 : listed.time;
+        if (!file.Seek(t)) file.SeekNearest(t);
+        if (file.playCursor() >= count) std::abort();
+        const auto key = file.FindKeyFrame(t);
         file.ReadAt(record, sizeof buffer, key);
         file.ReadAt(record, sizeof buffer, file.playCursor());
         file.KeyFrameRect(listed.time);

@@ -150,6 +150,21 @@ TEST_F(Playback, JpegOfAnotherSizeThanItsRectangleIsSkipped) {
     EXPECT_TRUE(WindowShows(window_, ExpectedPicture(shots_, 0)));
 }
 
+TEST_F(Playback, PayloadsThatLostTheirLastBytePlayWhole) {
+    OpenShots({Shot{0, kArea, Shot::Truncated, 1}, Shot{100, {16, 16, 48, 48}, Shot::Truncated, 2},
+               Part(200, {64, 32, 128, 96}, 3), Shot{300, {0, 0, 40, 40}, Shot::Truncated, 4}});
+    StartRun();
+    EXPECT_TRUE(WindowShows(window_, ExpectedPicture(shots_, 0)));
+    PlayTo(100);
+    EXPECT_TRUE(WindowShows(window_, ExpectedPicture(shots_, 1)));
+    PlayTo(300);
+    EXPECT_TRUE(WindowShows(window_, ExpectedPicture(shots_, 3)));
+    // The rebuild after a seek decodes them the same way.
+    engine_->Seek(150);
+    time_.Step();
+    EXPECT_TRUE(WindowShows(window_, ExpectedPicture(shots_, 1)));
+}
+
 struct RefusedCase {
     const char* name;
     std::vector<Shot> shots;
@@ -160,11 +175,13 @@ class RefusedRun : public PlayerTest, public ::testing::WithParamInterface<Refus
 // The run ends at once, before any picture, and the engine stays usable.
 TEST_P(RefusedRun, EndsWithoutPicture) {
     OpenShots(GetParam().shots);
+    time_.FreeRun(true);  // a run that is not refused plays out rather than parks
     engine_->StartPause();
     WaitUntil([&] { return !engine_->playing(); });
     engine_->Stop();
     EXPECT_TRUE(WindowIsBlack(window_));
     EXPECT_FALSE(engine_->buffering());
+    EXPECT_FALSE(engine_->canvas().IsInitialised()) << "no picture memory taken";
     engine_->StartPause();  // accepted again, and refused again
     WaitUntil([&] { return !engine_->playing(); });
 }
@@ -175,6 +192,9 @@ INSTANTIATE_TEST_SUITE_P(
                                   {Shot{0, kArea, Shot::NoPayload, 0}, Shot{10, kArea, Shot::Marker, 0}}},
                       RefusedCase{"EmptyFirstRectangle", {Shot{0, {5, 5, 5, 50}, Shot::Garbage, 1}}},
                       RefusedCase{"AbsurdFirstRectangle", {Shot{0, {0, 0, 100000, 100000}, Shot::Garbage, 1}}},
+                      // Two picture buffers of 805 MB each, and a rebuild's
+                      // as much again per slot.
+                      RefusedCase{"AreaPastTheMemoryBudget", {Shot{0, {0, 0, 16384, 16384}, Shot::Garbage, 1}}},
                       RefusedCase{"OversizeOnly", {Shot{0, kArea, Shot::Oversize, 1}}}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
 

@@ -46,8 +46,10 @@ testfiles::Bytes BuildRecording(const std::vector<Shot>& shots) {
     testfiles::RecordingBytes file = testfiles::RecordingBytes::Current();
     for (const Shot& shot : shots) {
         switch (shot.kind) {
-        case Shot::Picture: {
-            const std::vector<uint8_t> jpeg = EncodeShot(shot);
+        case Shot::Picture:
+        case Shot::Truncated: {
+            std::vector<uint8_t> jpeg = EncodeShot(shot);
+            if (shot.kind == Shot::Truncated) jpeg.pop_back();
             file.Add(testfiles::Record(shot.time, static_cast<uint32_t>(jpeg.size()), shot.rect), jpeg);
             break;
         }
@@ -79,7 +81,7 @@ ui::Bitmap ExpectedPicture(const std::vector<Shot>& shots, size_t last) {
             std::memset(picture.Data(), 0, static_cast<size_t>(picture.Stride()) * picture.Height());
             continue;
         }
-        if (shot.kind != Shot::Picture || !kArea.Holds(shot.rect)) continue;
+        if ((shot.kind != Shot::Picture && shot.kind != Shot::Truncated) || !kArea.Holds(shot.rect)) continue;
         const std::vector<uint8_t> jpeg = EncodeShot(shot);
         std::vector<uint8_t> pixels(static_cast<size_t>(shot.rect.Width()) * shot.rect.Height() * 3);
         if (codec.Decode(shot.rect, pixels.data(), pixels.size(), jpeg.data(), jpeg.size()) != 0) continue;

@@ -49,6 +49,7 @@ struct Shot {
         NoPayload, // a record of size 0
         Garbage,   // a payload that is not a JPEG
         Oversize,  // a size larger than the engine's payload buffer
+        Truncated, // a Picture whose JPEG lost its last byte (its end marker's)
     };
     uint32_t time = 0;
     Rect rect = kArea;
@@ -69,7 +70,8 @@ testfiles::Bytes BuildRecording(const std::vector<Shot>& shots);
 
 // The picture the recording shows once shots[0..last] have been pasted:
 // black, markers clear it, rectangles that do not fit the area (the first
-// picture's rectangle) and payloads that do not decode are left out.
+// picture's rectangle) and payloads that do not decode are left out; a
+// Truncated shot shows its whole picture.
 ui::Bitmap ExpectedPicture(const std::vector<Shot>& shots, size_t last);
 
 // Whether the window shows `picture` at kPictureOrigin, pixel for pixel,

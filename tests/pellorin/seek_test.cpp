@@ -59,6 +59,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, SeekTo,
                          ::testing::Values(SeekCase{"ForwardPastTheSecondKeyFrame", 300, 1550, 15},
                                            SeekCase{"WorstPointBeforeTheSecondKeyFrame", 300, 950, 9},
                                            SeekCase{"Backward", 1200, 550, 5},
+                                           // On a record's own time no pair brackets
+                                           // the time; the picture is still the one
+                                           // at that time.
+                                           SeekCase{"BackwardOntoARecordsTime", 1200, 500, 5},
+                                           SeekCase{"ForwardOntoARecordsTime", 300, 1000, 10},
                                            SeekCase{"OntoTheSecondKeyFrame", 300, 1050, 10},
                                            SeekCase{"ToTheFirstRecord", 700, 50, 0},
                                            SeekCase{"ToZero", 700, 0, 0}),

@@ -45,6 +45,8 @@ public:
         message = messages_[next_++];
         return true;
     }
+    // Server mode never waits for a capture source.
+    bool StopOrQuitWaiting() override { return false; }
 
 private:
     std::vector<uint32_t> messages_;
@@ -122,7 +124,7 @@ protected:
     int Run(CaptureSettings& settings, std::vector<uint32_t> messages, std::function<void()> before = nullptr) {
         ScriptedMessages source(std::move(messages), std::move(before));
         ControlLoop loop({settings, jpeg_, clock_, source, cameras_,
-                          [](const CaptureSettings&) { return CaptureSource{}; },
+                          [](const CaptureSettings&, const StartCancelled&) { return CaptureSource{}; },
                           [this] { return std::make_unique<PostedMessages>(posts_); }, [] { return false; }, &log_});
         return loop.Run();
     }

@@ -1,30 +1,21 @@
-// The control loop with fakes for the message queue, the tray window, the
-// camera graphs, the capture source and time. The capture thread's sleeps
-// wait for the test (SteppedTime), so every pass, and so every frame time,
-// is fixed by the script.
+// The control loop's run in local mode, on a fake screen source: the
+// timeline across pause and resume, failures during the run and before it.
 
-#include "common/ijl_jpeg_lib.h"
-#include "common/pausable_clock.h"
 #include "common/recording_file.h"
 #include "platform/base/text_error.h"
-#include "platform/base/tick.h"
 #include "platform/ui/message_box.h"
+#include "recorder/capture_source_factory.h"
 #include "recorder/control_loop.h"
 #include "recorder/recorder_messages.h"
+#include "tests/recorder/control_loop_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/refusing_port.h"
-#include "tests/support/stepped_time.h"
-#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <fstream>
-#include <mutex>
-#include <optional>
 #include <sstream>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace {
@@ -32,224 +23,8 @@ namespace {
 using common::ClockState;
 using common::kGrabChanged;
 using common::kGrabError;
-using common::Rect;
 using namespace recorder;
-
-constexpr uint32_t kTickAtStart = 1000;
-constexpr int32_t kScreenWidth = 64;
-constexpr int32_t kScreenHeight = 48;
-
-using testsupport::SteppedTime;
-
-class FakeTray {
-public:
-    void Post(uint32_t message) {
-        std::lock_guard lock(mutex_);
-        posts_.push_back(message);
-        posted_.notify_all();
-    }
-    void WaitFor(uint32_t message) {
-        std::unique_lock lock(mutex_);
-        posted_.wait(lock, [&] { return std::find(posts_.begin(), posts_.end(), message) != posts_.end(); });
-    }
-    std::vector<uint32_t> Posts() {
-        std::lock_guard lock(mutex_);
-        return posts_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable posted_;
-    std::vector<uint32_t> posts_;
-};
-
-// What the loop owns of the tray: a handle on the test's FakeTray.
-class TrayHandle : public TrayWindow {
-public:
-    explicit TrayHandle(FakeTray& tray) : tray_(tray) {}
-    void Post(uint32_t message) override { tray_.Post(message); }
-
-private:
-    FakeTray& tray_;
-};
-
-class FakeCameras : public CameraGraphs {
-public:
-    enum class SetupResult { Ok, Fails, Throws };
-    FakeCameras(SteppedTime& time, SetupResult setup) : time_(time), setup_(setup) {}
-
-    bool Setup(CaptureSettings&) override {
-        Log("setup");
-        if (setup_ == SetupResult::Throws) throw platform::TextError("相机无法使用");
-        return setup_ == SetupResult::Ok;
-    }
-    void Run() override {
-        Log("run");
-        if (++runs_ == failingRun) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-    }
-    void Pause() override { Log("pause"); }
-    // The run's end: the capture thread's sleeps no longer wait.
-    void Stop(GraphOrder order) override {
-        Log(order == GraphOrder::ListOrder ? "stop in list order" : "stop");
-        time_.FreeRun();
-    }
-    void ReleaseWriters() override { Log("release"); }
-
-    std::vector<std::string> Calls() {
-        std::lock_guard lock(mutex_);
-        return calls_;
-    }
-
-private:
-    void Log(const char* call) {
-        std::lock_guard lock(mutex_);
-        calls_.push_back(call);
-    }
-    SteppedTime& time_;
-    SetupResult setup_;
-    std::mutex mutex_;
-    std::vector<std::string> calls_;
-    int runs_ = 0;
-
-public:
-    int failingRun = 0;  // this Run (counted from 1) throws; 0: none
-};
-
-// Grabs of a fake screen: the scripted results in order, then changes. A
-// forced grab delivers the whole screen, any other one an 8 x 8 square; the
-// pixels are a grey of the grab's number.
-struct SourceLog {
-    std::mutex mutex;
-    std::vector<int32_t> results;
-    std::vector<bool> forced;
-};
-
-class FakeSource : public common::CapBase {
-public:
-    explicit FakeSource(std::shared_ptr<SourceLog> log) : log_(std::move(log)) {}
-    void SetConfig(common::ScrCapConfig) override {}
-    int32_t Grab(Rect* rect, uint8_t* out, bool forceFull) override {
-        std::lock_guard lock(log_->mutex);
-        const size_t n = log_->forced.size();
-        log_->forced.push_back(forceFull);
-        const int32_t result = n < log_->results.size() ? log_->results[n] : kGrabChanged;
-        if (result == kGrabChanged) {
-            *rect = forceFull ? Rect{0, 0, kScreenWidth, kScreenHeight} : Rect{8, 8, 16, 16};
-            std::fill(out, out + rect->Width() * rect->Height() * 3, static_cast<uint8_t>(n * 40));
-        }
-        return result;
-    }
-
-private:
-    std::shared_ptr<SourceLog> log_;
-};
-
-// One message of the script, and what the capture thread does before it.
-struct Step {
-    int passes = 0;                   // sleeps to let end first
-    bool threadEnds = false;          // then one more, after which the thread ends on a failure
-    std::optional<uint32_t> message;  // none: a quit request
-};
-
-class ScriptedMessages : public MessageSource {
-public:
-    ScriptedMessages(SteppedTime& time, FakeTray& tray, common::PausableClock& clock, std::vector<Step> steps)
-        : time_(time), tray_(tray), clock_(clock), steps_(std::move(steps)) {}
-
-    bool GetMessage(uint32_t& message) override {
-        if (next_ >= steps_.size()) {
-            ADD_FAILURE() << "the script has no more messages";
-            return false;
-        }
-        const Step& step = steps_[next_++];
-        if (!failed_) {
-            time_.WaitParked();
-            for (int i = 0; i < step.passes; ++i) time_.Step();
-        }
-        if (step.threadEnds) {
-            time_.Release();
-            tray_.WaitFor(WM_REC_FAILED);
-            failed_ = true;
-        }
-        states.push_back(clock_.State());
-        if (!step.message) return false;
-        message = *step.message;
-        return true;
-    }
-
-    std::vector<ClockState> states;  // the clock's state as each message was taken
-
-private:
-    SteppedTime& time_;
-    FakeTray& tray_;
-    common::PausableClock& clock_;
-    std::vector<Step> steps_;
-    size_t next_ = 0;
-    bool failed_ = false;
-};
-
-struct RecordSeen {
-    uint32_t time;
-    Rect rect;
-    bool operator==(const RecordSeen&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const RecordSeen& r) {
-    return out << "{t=" << r.time << " " << r.rect.left << "," << r.rect.top << "," << r.rect.right << ","
-               << r.rect.bottom << "}";
-}
-
-constexpr Rect kSquare{8, 8, 16, 16};
-constexpr Rect kFull{0, 0, kScreenWidth, kScreenHeight};
-
-class ControlLoopTest : public ::testing::Test {
-protected:
-    ControlLoopTest() : settings_(temp_.path()) { settings_.screenRecordingPath = (temp_ / "Screen.kvd").string(); }
-
-    // Runs the loop to its end; returns its exit code.
-    int RunLoop(std::vector<Step> steps, FakeCameras::SetupResult setup = FakeCameras::SetupResult::Ok,
-                int failingRun = 0) {
-        cameras_.emplace(time_, setup);
-        cameras_->failingRun = failingRun;
-        messages_.emplace(time_, tray_, clock_, std::move(steps));
-        int exitCode;
-        {
-            ControlLoop loop({settings_, jpeg_, clock_, *messages_, *cameras_, makeSource_,
-                              [this] { return std::make_unique<TrayHandle>(tray_); },
-                              [this] { return mismatch_; }, &log_});
-            exitCode = loop.Run();
-        }
-        return exitCode;
-    }
-
-    // The records of the finalised recording, each checked to decode.
-    std::vector<RecordSeen> Records() {
-        common::RecordingFile file(settings_.screenRecordingPath, common::RecordingFile::SharedRead);
-        EXPECT_TRUE(file.Open());
-        std::vector<RecordSeen> seen;
-        for (const common::tagINDEX& record : file.records()) {
-            seen.push_back({record.time, record.rect});
-            EXPECT_GT(record.size, 0u);
-        }
-        EXPECT_EQ(file.headerWord(), 4 + 32 * seen.size()) << "not finalised";
-        return seen;
-    }
-
-    testsupport::TempDir temp_;
-    common::LogFile log_{temp_ / "dramsel.log"};
-    SteppedTime time_{kTickAtStart};
-    CaptureSettings settings_;
-    common::IJL_JpegLib jpeg_{90, 24};
-    common::PausableClock clock_{120};
-    FakeTray tray_;
-    std::optional<FakeCameras> cameras_;
-    std::optional<ScriptedMessages> messages_;
-    std::shared_ptr<SourceLog> sourceLog_ = std::make_shared<SourceLog>();
-    CaptureSourceFactory makeSource_ = [this](const CaptureSettings&) {
-        return CaptureSource{std::make_unique<FakeSource>(sourceLog_), kScreenWidth, kScreenHeight};
-    };
-    bool mismatch_ = false;
-};
+using namespace recorder_test;
 
 TEST_F(ControlLoopTest, PauseAndResumeCutThePauseFromTheTimeline) {
     const int exitCode = RunLoop({{2, false, WM_REC_PAUSE}, {3, false, WM_REC_START}, {1, false, WM_REC_STOP}});
@@ -318,6 +93,7 @@ struct StartFailure {
     bool versionsMismatch = false;
     FakeCameras::SetupResult cameras = FakeCameras::SetupResult::Ok;
     enum { Screen, NoSource, SourceThrows } source = Screen;
+    int32_t cardMake = 0;  // not 0: DkFromVGA with this vgaCapDev, through the program's factory
     bool savePathMissing = false;
     bool serverMode = false;
     std::vector<uint32_t> posts;
@@ -336,9 +112,18 @@ TEST_P(StartFailureTest, EndsWithMinusOne) {
     settings_.ServerName = "127.0.0.1";
     settings_.Port = noServer.Port();
     if (c.savePathMissing) settings_.screenRecordingPath = (temp_ / "missing" / "Screen.kvd").string();
-    if (c.source == StartFailure::NoSource) makeSource_ = [](const CaptureSettings&) { return CaptureSource{}; };
+    if (c.source == StartFailure::NoSource) {
+        makeSource_ = [](const CaptureSettings&, const StartCancelled&) { return CaptureSource{}; };
+    }
+    if (c.cardMake != 0) {
+        settings_.DkFromVGA = true;
+        settings_.vgaCapDev = c.cardMake;
+        makeSource_ = [this](const CaptureSettings& settings, const StartCancelled& cancelled) {
+            return CreateCaptureSource(settings, cancelled, temp_.path());
+        };
+    }
     if (c.source == StartFailure::SourceThrows) {
-        makeSource_ = [](const CaptureSettings&) -> CaptureSource {
+        makeSource_ = [](const CaptureSettings&, const StartCancelled&) -> CaptureSource {
             throw platform::TextError("初始化显示驱动失败!");
         };
     }
@@ -362,6 +147,9 @@ const StartFailure kStartFailures[] = {
     {.name = "CameraSetupThrows", .cameras = FakeCameras::SetupResult::Throws, .shown = "相机无法使用"},
     {.name = "SourceThrows", .source = StartFailure::SourceThrows, .shown = "初始化显示驱动失败!"},
     {.name = "NoSource", .source = StartFailure::NoSource, .posts = {WM_REC_FAILED}},
+    // The IVSee card's kit does not exist on Linux; no card make is 3.
+    {.name = "IVSeeCardWithoutItsKit", .cardMake = 1, .shown = "初始化VGA 采集卡失败!"},
+    {.name = "UnknownCardMake", .cardMake = 3, .posts = {WM_REC_FAILED}},
     {.name = "RecordingCannotBeCreated", .savePathMissing = true, .posts = {WM_REC_FAILED}},
     {.name = "ServerModeUnavailable", .serverMode = true, .posts = {WM_REC_FAILED}},
 };

@@ -136,12 +136,15 @@ TEST(RecorderProcessFailureTest, MissingWizardIsAVersionMismatch) {
     EXPECT_FALSE(std::filesystem::exists(folder.Recording()));
 }
 
-TEST(RecorderProcessFailureTest, CardSourceIsReportedAsFailed) {
+// The IVSee card (vgaCapDev 1, the default) needs its maker's kit, which
+// does not exist on Linux: the start fails with the card's text.
+TEST(RecorderProcessFailureTest, IVSeeCardCannotStartWithoutItsKit) {
     RecorderFolder folder({"DkFromVGA=-1"});
-    TraySession session(folder, {"wait:failed"});
+    TraySession session(folder, {});
     const auto lines = session.Finish();
-    EXPECT_TRUE(Contains(lines, "received WM_REC_FAILED")) << Joined(lines);
+    EXPECT_TRUE(Contains(lines, "屏幕录制程序: 初始化VGA 采集卡失败!")) << Joined(lines);
     EXPECT_TRUE(Contains(lines, "exit 255")) << Joined(lines);
+    EXPECT_FALSE(Contains(lines, "received WM_REC_FAILED")) << Joined(lines);
 }
 
 TEST(RecorderProcessFailureTest, ScreenThatCannotOpenIsShownInAMessageBox) {
