@@ -5,7 +5,6 @@
 #include "launcher/brannock_consts.h"
 #include "launcher/tprogress_form.h"
 #include "platform/base/message_box_flags.h"
-#include "platform/com/class_registry.h"
 #include "platform/forms/headless_forms_backend.h"
 #include "platform/forms/tapplication.h"
 #include "platform/forms/ttimer.h"
@@ -20,6 +19,9 @@ namespace {
 using namespace platform::forms;
 
 int g_quits = 0;
+
+// The component registry's root, as the README names the setting.
+constexpr const char* kRegistryRoot = "KVD_COM_REGISTRY";
 
 class QuitCountingBackend : public HeadlessFormsBackend {
 public:
@@ -39,7 +41,7 @@ void MainFormFixture::SetUp() {
     std::filesystem::create_directories(tmp_);
     std::filesystem::create_directories(registry_);
     setenv("TMPDIR", tmp_.c_str(), 1);
-    setenv(platform::com::kRegistryVariable, registry_.c_str(), 1);
+    setenv(kRegistryRoot, registry_.c_str(), 1);
 }
 
 void MainFormFixture::TearDown() {
@@ -48,7 +50,7 @@ void MainFormFixture::TearDown() {
     launcher::FinalizeBrannockConsts();
     qnutils::FinalizeQNVclUtils();
     qnutils::FinalizeQNLangUtils();
-    unsetenv(platform::com::kRegistryVariable);
+    unsetenv(kRegistryRoot);
     unsetenv("TMPDIR");
     InstallFormsBackend(nullptr);
 }
