@@ -1,21 +1,71 @@
 #include "launcher/tmain_form.h"
 
+#include <array>
+#include <cstdio>
+
+#include "launcher/brannock_consts.h"
+#include "launcher/close_signals.h"
 #include "launcher/courseware_package.h"
+#include "launcher/player_installer.h"
+#include "launcher/start_page.h"
+#include "launcher/tapp_str.h"
 #include "platform/base/debug_output.h"
+#include "platform/com/create_instance.h"
+#include "platform/forms/tapplication.h"
+#include "platform/forms/tapplication_events.h"
+#include "platform/forms/ttimer.h"
 #include "qnutils/qn_lang_utils.h"
+#include "qnutils/text_case.h"
 #include "qnutils/tqn_translator.h"
+#include "qnutils/tqn_vclfn.h"
 
 namespace launcher {
 
 using namespace platform::forms;
+using platform::com::HRESULT;
 
-TMainForm::TMainForm(TComponent* owner) : TBaseForm(owner) {
+namespace {
+
+constexpr const char* kBlankPage = "about:blank";
+
+}  // namespace
+
+TMainForm::TMainForm(TComponent* owner, LauncherEnvironment environment)
+    : TBaseForm(owner), ProgramFile(environment.programFile), environment_(std::move(environment)) {
     SetDesignName("MainForm");
     SetBorderStyle(TFormBorderStyle::bsNone);
     SetCaption("MainForm");
     SetClientWidth(854);
     SetClientHeight(601);
+
+    AE = &CreateOwned<TApplicationEvents>(*this);
+    AE->SetName("AE");
+    AE->OnException = [this](Persistent& sender, const std::exception_ptr& error) { AEException(sender, error); };
+
+    tmClose = &CreateOwned<TTimer>(*this);
+    tmClose->SetName("tmClose");
+    tmClose->SetInterval(10);
+    tmClose->SetOnTimer([this](Persistent& sender) { tmCloseTimer(sender); });
+
+    WB = &CreateOwned<TEmbeddedWB>(*this);
+    WB->SetName("WB");
+    WB->SetParent(this);
+    WB->SetAlign(TAlign::alClient);
+    WB->OnNavigateComplete2 = [this](Persistent& sender, const std::string& url) { WBNavigateComplete2(sender, url); };
+    WB->OnShowMessage = [this](Persistent& sender, const platform::web::MessageRequest& request, int32_t& result) {
+        return WBShowMessage(sender, request, result);
+    };
+
+    OpenTimer = &CreateOwned<TTimer>(*this);
+    OpenTimer->SetName("OpenTimer");
+    OpenTimer->SetEnabled(false);
+    OpenTimer->SetInterval(100);
+    OpenTimer->SetOnTimer([this](Persistent& sender) { OpenTimerTimer(sender); });
+
     OnCreate = [this](Persistent& sender) { FormCreate(sender); };
+    OnClose = [this](Persistent& sender) { FormClose(sender); };
+    // A signal to end closes the window, like any other close.
+    closeSignals_ = std::make_unique<CloseSignals>([this] { Close(); });
 }
 
 TMainForm::~TMainForm() = default;
@@ -36,9 +86,93 @@ void TMainForm::FormCreate(Persistent&) {
             translator->SetReadOnly(true);
         }
         Translate();
-        startPage_ = UnzipCourseware();
-        platform::DebugOutput("brannock: start page " + startPage_);
+    }
+
+    playerProbe_.Reset();
+    const TRect workArea = CurrentFormsBackend().WorkArea();
+    SetBounds(workArea.Left, workArea.Top, workArea.Width(), workArea.Height());
+
+    TestPlayerControl();
+
+    startPage_ = packed_ ? UnzipCourseware() : CommandLineStartPage(environment_.folder, environment_.parameters);
+    platform::DebugOutput("brannock: start page " + startPage_);
+    OpenTimer->SetEnabled(true);
+}
+
+// The player control is created once to learn whether it is registered;
+// when it cannot be, its installer registers it. Nothing is shown either
+// way, and the page opens whatever the installer did.
+void TMainForm::TestPlayerControl() {
+    HRESULT result = platform::com::E_FAIL;
+    try {
+        result = platform::com::CoCreateInstance(CLSID_KVDPlayerCtrl, nullptr, platform::com::IID_IUnknown,
+                                                 playerProbe_.PutVoid());
+    } catch (...) {
+        result = platform::com::E_FAIL;
+    }
+    playerProbe_.Reset();
+    if (platform::com::Succeeded(result)) return;
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(result));
+    platform::DebugOutput(std::string("brannock: no player control (") + code + "), running its installer");
+    RunPlayerInstaller(environment_.folder);
+}
+
+void TMainForm::OpenTimerTimer(Persistent&) {
+    OpenTimer->SetEnabled(false);
+    if (StartPageExists(startPage_)) {
+        WB->Navigate(startPage_);
+        return;
+    }
+    qnutils::TQNVclfn::Prompt(AppStr().KJFileNotExists());
+    Application().Terminate();
+}
+
+HRESULT TMainForm::WBShowMessage(Persistent&, const platform::web::MessageRequest& request, int32_t&) {
+    const TAppStr& texts = AppStr();
+    const std::array<const std::string*, 5> prompts = {&texts.ConfirmCloseWnd1(), &texts.ConfirmCloseWnd2(),
+                                                       &texts.ConfirmCloseWnd3(), &texts.ConfirmCloseWnd4(),
+                                                       &texts.ConfirmCloseWnd5()};
+    for (const std::string* prompt : prompts) {
+        if (!qnutils::SameText(request.text, *prompt)) continue;
+        if (qnutils::TQNVclfn::Confirm(texts.ConfirmExit())) closeRequested_ = true;
+        break;
+    }
+    // Handled in every case: the browser shows none of its own boxes, and a
+    // page's attempt to close the window leaves it open.
+    return platform::com::S_OK;
+}
+
+void TMainForm::tmCloseTimer(Persistent&) {
+    if (closeRequested_) {
+        closeRequested_ = false;
+        WB->Navigate(kBlankPage);
+    }
+    if (blankReached_) {
+        blankReached_ = false;
+        Cleanup();
     }
 }
+
+void TMainForm::WBNavigateComplete2(Persistent&, const std::string& url) {
+    if (qnutils::SameText(url, kBlankPage)) blankReached_ = true;
+}
+
+void TMainForm::Cleanup() {
+    // Only a folder this run made: a start-up that failed before making
+    // one leaves nothing to remove.
+    if (packed_ && !tempDir_.empty()) environment_.removeFolder(tempDir_);
+    platform::DebugOutput("brannock: ending the processes of " + environment_.programName);
+    environment_.killProcesses(environment_.programName);
+    // The walk ends this process when it reaches it; a launcher it did not
+    // find still ends.
+    Application().Terminate();
+}
+
+void TMainForm::FormClose(Persistent&) { Cleanup(); }
+
+// Every exception that reaches the application's handler is swallowed; the
+// application has written it to the debug output.
+void TMainForm::AEException(Persistent&, const std::exception_ptr&) {}
 
 }  // namespace launcher

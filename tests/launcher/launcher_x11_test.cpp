@@ -1,5 +1,6 @@
-// The progress window and a question box on GTK, on an Xvfb of this test's
-// own without a window manager. GTK starts once per process, so these
+// The progress window and a question box on GTK, and the launcher as a
+// program on WebKitGTK from its start page to its clean-up, on an Xvfb of
+// this test's own without a window manager. GTK starts once per process, so these
 // tests have a binary of their own, and one server and one GTK serve every
 // test the process runs (CTest runs each in a process of its own).
 // gtest and the test support first: Xlib defines macros (None, Bool) that
@@ -14,9 +15,18 @@
 #include <X11/keysym.h>
 #include <gtk/gtk.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "launcher/tprogress_form.h"
 #include "platform/base/message_box_flags.h"
@@ -27,6 +37,12 @@
 #include "qnutils/qn_lang_utils.h"
 #include "qnutils/tqn_application.h"
 #include "qnutils/tqn_vclfn.h"
+#include "tests/support/child_process.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/named_helper.h"
+#include "tests/support/spawned_process.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/zip_builder.h"
 
 namespace {
 
@@ -256,6 +272,159 @@ TEST_F(LauncherX11, QuestionBoxTakesTheKeyboardAndEnterGivesItsDefaultButton) {
     owner.reset();
     qnutils::FinalizeQNVclUtils();
     qnutils::FinalizeQNLangUtils();
+}
+
+// Runs GTK's loop until `done` holds, at most `guardMs`; what `done` gives
+// then.
+bool LoopUntil(const std::function<bool()>& done, int guardMs = 20000) {
+    const guint heartbeat = g_timeout_add(20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    const gint64 deadline = g_get_monotonic_time() + gint64{guardMs} * 1000;
+    while (!done() && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, TRUE);
+    g_source_remove(heartbeat);
+    return done();
+}
+
+// The top-level windows the X server shows.
+int ViewableTopLevels(Display* display) {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) return -1;
+    int viewable = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, children[i], &attributes) != 0 && attributes.map_state == IsViewable &&
+            attributes.c_class == InputOutput) {
+            ++viewable;
+        }
+    }
+    if (children != nullptr) XFree(children);
+    return viewable;
+}
+
+// The launcher's lesson page: a block, an alert on load, an empty frame,
+// and an exit button that closes the window.
+constexpr const char* kLessonPage =
+    "<html><body style='margin:0;background:rgb(250,250,210)'>"
+    "<div style='position:absolute;left:120px;top:90px;width:240px;height:160px;"
+    "background:rgb(30,160,90)'></div>"
+    "<iframe src='about:blank' style='position:absolute;left:600px;top:90px'></iframe>"
+    "<button id='exit' style='position:absolute;left:420px;top:400px;width:200px;height:80px;"
+    "border:0;background:rgb(200,40,40)' onclick='window.close()'>exit</button>"
+    "<script>window.onload = function () { alert('welcome'); };</script>"
+    "</body></html>";
+
+class LauncherProgramX11 : public LauncherX11 {
+protected:
+    static std::string UniqueName(const std::string& stem) {
+        std::random_device seed;
+        return stem + std::to_string(seed()) + "_" + std::to_string(getpid());
+    }
+    // The next debug line of the launcher that begins with `prefix`.
+    std::optional<std::string> LineStarting(const std::string& prefix) {
+        while (const auto line = testsupport::ReadLine(errors_.read.Get())) {
+            if (line->rfind(prefix, 0) == 0) return line;
+        }
+        return std::nullopt;
+    }
+
+    testsupport::TempDir temp_;
+    testsupport::Pipe errors_ = testsupport::MakePipe();
+};
+
+TEST_F(LauncherProgramX11, ShowsItsPageOverTheWorkAreaAndItsExitButtonEndsItAndItsNamesakes) {
+    signal(SIGPIPE, SIG_IGN);  // a wrongly killed helper fails its question, not the test binary
+    // Everybody may enter, so a process of another user can run a copy.
+    fs::permissions(temp_.path(), fs::perms::all & ~fs::perms::group_write & ~fs::perms::others_write);
+    const std::string name = UniqueName("kvdlesson");
+    const fs::path package = temp_ / "app" / name;
+    fs::create_directories(package.parent_path());
+    fs::create_directories(temp_ / "tmp");
+    const std::string image = testsupport::ReadFileBytes(testsupport::BinFolder() / "brannock");
+    testsupport::WriteFileBytes(
+        package, testsupport::PackageBytes(
+                     image, testsupport::ZipBytes({{.name = "index.htm", .data = kLessonPage},
+                                                   {.name = "en.lng",
+                                                    .data = "[TAppStr]\r\nConfirmExit=Leave this lesson?\r\n"}})));
+    fs::permissions(package, fs::perms::owner_all);
+
+    // Namesakes the clean-up ends and others it spares.
+    using testsupport::NamedHelper;
+    NamedHelper::Place(temp_ / "elsewhere" / name);
+    const std::string decoyName = UniqueName("kvdkeep");
+    NamedHelper::Place(temp_ / "elsewhere" / decoyName);
+    NamedHelper sleeper({(temp_ / "elsewhere" / name).string(), "sleep"});
+    NamedHelper decoy({(temp_ / "elsewhere" / decoyName).string(), "sleep"});
+    std::unique_ptr<NamedHelper> otherUser;
+    if (geteuid() == 0) {
+        NamedHelper::Place(temp_ / "nobody" / name);
+        otherUser = std::make_unique<NamedHelper>(std::vector<std::string>{
+            "setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", (temp_ / "nobody" / name).string(),
+            "sleep"});
+    }
+
+    testsupport::SpawnOptions options;
+    options.argv = {package.string()};
+    options.environment = {{"TMPDIR", (temp_ / "tmp").string()},
+                           {"KVD_IPC_DIR", (temp_ / "ipc").string()},
+                           {"KVD_COM_REGISTRY", (temp_ / "registry").string()},
+                           {"KVD_DEBUG_OUTPUT", "1"},
+                           {"KVD_UI", std::nullopt},
+                           {"KVD_WEB", std::nullopt}};
+    options.descriptors = {{errors_.write.Get(), 2}};
+    testsupport::SpawnedProcess launcher(options);
+    errors_.write.Close();
+
+    const auto startPage = LineStarting("brannock: start page ");
+    ASSERT_TRUE(startPage);
+    const fs::path folder = fs::path(startPage->substr(std::string("brannock: start page ").size())).parent_path();
+    EXPECT_EQ(folder.parent_path(), temp_ / "tmp");
+    gchar* uri = g_filename_to_uri((folder / "index.htm").c_str(), nullptr, nullptr);
+    ASSERT_NE(uri, nullptr);
+    const std::string pageUri = uri;
+    g_free(uri);
+    ASSERT_TRUE(LineStarting("web: navigation complete " + pageUri));
+
+    // Painted over the whole work area (the screen: no desktop here), the
+    // alert handled without a box.
+    const Rgb block{30, 160, 90};
+    const Rgb page{250, 250, 210};
+    const Rgb button{200, 40, 40};
+    ASSERT_TRUE(LoopUntil([&] { return Screenshot("launcher_page_wait").At(240, 170) == block; }));
+    const Screenshot shot("launcher_page");
+    EXPECT_EQ(shot.At(240, 170), block) << shot.Path();
+    EXPECT_EQ(shot.At(119, 170), page) << shot.Path();
+    EXPECT_EQ(shot.At(0, 0), page) << shot.Path();
+    EXPECT_EQ(shot.At(kScreenWidth - 1, kScreenHeight - 1), page) << shot.Path();
+    EXPECT_EQ(shot.At(440, 410), button) << shot.Path();
+    Display* display = XOpenDisplay(GtkSession::Get().DisplayName().c_str());
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(ViewableTopLevels(display), 1) << "the launcher's window and no alert box";
+
+    // The exit button asks the question of the package's language file.
+    XTestFakeMotionEvent(display, -1, 520, 440, 0);
+    XTestFakeButtonEvent(display, 1, True, 0);
+    XTestFakeButtonEvent(display, 1, False, 0);
+    XFlush(display);
+    EXPECT_TRUE(LineStarting("box: 确认: Leave this lesson?"));
+    ASSERT_TRUE(LoopUntil([&] { return FocusedWindowTitled(display, "确认") != 0; }));
+    Screenshot("launcher_exit_question");
+    const KeyCode enter = XKeysymToKeycode(display, XK_Return);
+    XTestFakeKeyEvent(display, enter, True, 0);
+    XTestFakeKeyEvent(display, enter, False, 0);
+    XFlush(display);
+    XCloseDisplay(display);
+
+    const std::optional<int> status = launcher.WaitForExit();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_TRUE(sleeper.Killed());
+    EXPECT_TRUE(decoy.Answers());
+    if (otherUser) {
+        EXPECT_TRUE(otherUser->Answers());
+    }
 }
 
 }  // namespace

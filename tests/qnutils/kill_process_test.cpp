@@ -5,7 +5,7 @@
 #include "qnutils/tqn_sysfn.h"
 
 #include "qnutils/text_case.h"
-#include "tests/support/spawned_process.h"
+#include "tests/support/named_helper.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -20,45 +20,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using qnutils::TQNSysfn;
-using testsupport::SpawnedProcess;
+using Helper = testsupport::NamedHelper;
 
 std::string UniqueName(const std::string& stem) {
     std::random_device seed;
     return stem + std::to_string(seed()) + "_" + std::to_string(getpid());
 }
-
-// A copy of the helper at `path`, executable by everyone.
-void PlaceHelper(const fs::path& path) {
-    fs::create_directories(path.parent_path());
-    fs::copy_file(testsupport::BinFolder() / "kill_process_helper", path);
-}
-
-// A running helper whose "ready" line has been read: it runs the copy's
-// own program file by then.
-struct Helper {
-    testsupport::Pipe input = testsupport::MakePipe();
-    testsupport::Pipe output = testsupport::MakePipe();
-    std::unique_ptr<SpawnedProcess> process;
-
-    explicit Helper(std::vector<std::string> argv) {
-        process = std::make_unique<SpawnedProcess>(testsupport::SpawnOptions{
-            .argv = std::move(argv), .descriptors = {{input.read.Get(), 0}, {output.write.Get(), 1}}});
-        input.read.Close();
-        output.write.Close();
-        if (testsupport::ReadLine(output.read.Get()) != "ready") throw std::runtime_error("helper did not start");
-    }
-
-    // Asks it; a process that is gone, or going, cannot answer.
-    bool Answers() {
-        return platform::WriteAll(input.write.Get(), "ping\n") &&
-               testsupport::ReadLine(output.read.Get()) == std::optional<std::string>("alive");
-    }
-
-    bool Killed() {
-        const std::optional<int> status = process->WaitForExit();
-        return status && WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL;
-    }
-};
 
 TEST(KillProcess, EndsTheCallersProcessesOfThatNameOnly) {
     signal(SIGPIPE, SIG_IGN);  // a wrongly killed helper fails its question, not the test binary
@@ -66,10 +33,10 @@ TEST(KillProcess, EndsTheCallersProcessesOfThatNameOnly) {
     fs::permissions(dir.path(), fs::perms::all & ~fs::perms::group_write & ~fs::perms::others_write);
     const std::string name = UniqueName("kvdkill");
     const std::string decoyName = UniqueName("kvdkeep");
-    PlaceHelper(dir / "one" / name);
-    PlaceHelper(dir / "two" / name);
-    PlaceHelper(dir / "one" / qnutils::UpperCase(name));
-    PlaceHelper(dir / "one" / decoyName);
+    Helper::Place(dir / "one" / name);
+    Helper::Place(dir / "two" / name);
+    Helper::Place(dir / "one" / qnutils::UpperCase(name));
+    Helper::Place(dir / "one" / decoyName);
 
     Helper first({(dir / "one" / name).string(), "sleep"});
     Helper inOtherFolder({(dir / "two" / name).string(), "sleep"});
@@ -77,7 +44,7 @@ TEST(KillProcess, EndsTheCallersProcessesOfThatNameOnly) {
     Helper decoy({(dir / "one" / decoyName).string(), "sleep"});
     std::unique_ptr<Helper> otherUser;
     if (geteuid() == 0) {
-        PlaceHelper(dir / "nobody" / name);
+        Helper::Place(dir / "nobody" / name);
         otherUser = std::make_unique<Helper>(std::vector<std::string>{
             "setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", (dir / "nobody" / name).string(),
             "sleep"});
@@ -104,18 +71,18 @@ TEST(KillProcess, EndsTheCallersProcessesOfThatNameOnly) {
 TEST(KillProcess, CallerOfItsOwnNameGoesLast) {
     testsupport::TempDir dir;
     const std::string name = UniqueName("kvdself");
-    PlaceHelper(dir / "a" / name);
-    PlaceHelper(dir / "b" / name);
+    Helper::Place(dir / "a" / name);
+    Helper::Place(dir / "b" / name);
     Helper killer({(dir / "a" / name).string(), "kill", name});
     Helper sibling({(dir / "b" / name).string(), "sleep"});
 
-    ASSERT_TRUE(platform::WriteAll(killer.input.write.Get(), "go\n"));
+    ASSERT_TRUE(platform::WriteAll(killer.Input(), "go\n"));
     EXPECT_TRUE(sibling.Killed());
-    const std::optional<int> status = killer.process->WaitForExit();
+    const std::optional<int> status = killer.Process().WaitForExit();
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
     // It ended inside the call: nothing printed after it.
-    EXPECT_EQ(testsupport::ReadToEnd(killer.output.read.Get()), "");
+    EXPECT_EQ(testsupport::ReadToEnd(killer.Output()), "");
 }
 
 }  // namespace
