@@ -82,22 +82,8 @@ size_t LockedFile::ReadAt(uint64_t offset, uint8_t* out, size_t size) const {
 }
 
 bool LockedFile::WriteAt(uint64_t offset, const uint8_t* in, size_t size) {
-    if (fd_ < 0) return false;
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pwrite(fd_, in + done, size - done, static_cast<off_t>(offset + done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            lastError_ = errno;
-            return false;
-        }
-        if (n == 0) {
-            lastError_ = EIO;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    const Piece piece{in, size};
+    return WriteAt(offset, std::span<const Piece>(&piece, 1));
 }
 
 bool LockedFile::WriteAt(uint64_t offset, std::span<const Piece> pieces) {
