@@ -47,8 +47,8 @@ void FrameCanvas::Resize(const Rect& area) {
     const int stride = static_cast<int>(JpegLib::RowBytes(width, true));
     const size_t imageSize = static_cast<size_t>(stride) * height;
     if (imageSize > kMaxImageBytes) return;
-    std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[imageSize]());
-    std::unique_ptr<uint8_t[]> fullFrame(new (std::nothrow) uint8_t[imageSize]());
+    platform::ZeroedPages scratch(imageSize);
+    platform::ZeroedPages fullFrame(imageSize);
     if (!scratch || !fullFrame) return;
     scratch_ = std::move(scratch);
     fullFrame_ = std::move(fullFrame);

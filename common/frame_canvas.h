@@ -21,6 +21,7 @@
 #include <string>
 
 #include "common/tag_index.h"
+#include "platform/base/zeroed_pages.h"
 #include "platform/ui/device_context.h"
 #include "platform/ui/picture.h"
 #include "platform/ui/window.h"
@@ -119,8 +120,9 @@ private:
     void CopyIn(const Rect& rect, const uint8_t* pixels);
 
     mutable std::mutex mutex_;
-    std::unique_ptr<uint8_t[]> scratch_;
-    std::unique_ptr<uint8_t[]> fullFrame_;
+    // Mapped in whole: a picture's pages would otherwise fault in one by one.
+    platform::ZeroedPages scratch_;
+    platform::ZeroedPages fullFrame_;
     bool initialised_ = false;
     FittedRect fitted_{-1, 0, 0, 0};
     size_t imageSize_ = 0;

@@ -4,8 +4,12 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
+#include <algorithm>
+#include <climits>
 #include <utility>
+#include <vector>
 
 namespace common {
 
@@ -78,20 +82,46 @@ size_t LockedFile::ReadAt(uint64_t offset, uint8_t* out, size_t size) const {
 }
 
 bool LockedFile::WriteAt(uint64_t offset, const uint8_t* in, size_t size) {
+    const Piece piece{in, size};
+    return WriteAt(offset, std::span<const Piece>(&piece, 1));
+}
+
+bool LockedFile::WriteAt(uint64_t offset, std::span<const Piece> pieces) {
     if (fd_ < 0) return false;
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pwrite(fd_, in + done, size - done, static_cast<off_t>(offset + done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            lastError_ = errno;
-            return false;
+    std::vector<iovec> vectors;
+    vectors.reserve(std::min<size_t>(pieces.size(), IOV_MAX));
+    while (!pieces.empty()) {
+        // At most IOV_MAX pieces go to one call; a short write continues
+        // inside the piece it stopped in.
+        const std::span<const Piece> batch = pieces.first(std::min<size_t>(pieces.size(), IOV_MAX));
+        pieces = pieces.subspan(batch.size());
+        vectors.clear();
+        for (const Piece& piece : batch) {
+            if (piece.size != 0) vectors.push_back({const_cast<uint8_t*>(piece.data), piece.size});
         }
-        if (n == 0) {
-            lastError_ = EIO;
-            return false;
+        size_t first = 0;
+        while (first < vectors.size()) {
+            const ssize_t n = ::pwritev(fd_, vectors.data() + first, static_cast<int>(vectors.size() - first),
+                                        static_cast<off_t>(offset));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                lastError_ = errno;
+                return false;
+            }
+            if (n == 0) {
+                lastError_ = EIO;
+                return false;
+            }
+            offset += static_cast<uint64_t>(n);
+            for (size_t left = static_cast<size_t>(n); left != 0;) {
+                iovec& vector = vectors[first];
+                const size_t step = std::min(left, vector.iov_len);
+                vector.iov_base = static_cast<uint8_t*>(vector.iov_base) + step;
+                vector.iov_len -= step;
+                left -= step;
+                if (vector.iov_len == 0) ++first;
+            }
         }
-        done += static_cast<size_t>(n);
     }
     return true;
 }

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace common {
@@ -49,6 +50,14 @@ public:
     // Writes all `size` bytes at `offset`; false when any of them could not
     // be written.
     bool WriteAt(uint64_t offset, const uint8_t* in, size_t size);
+    // Bytes from one place in memory, for the gathering WriteAt.
+    struct Piece {
+        const uint8_t* data = nullptr;
+        size_t size = 0;
+    };
+    // Writes the pieces one after another from `offset`, in as few system
+    // calls as the system allows; false when any byte could not be written.
+    bool WriteAt(uint64_t offset, std::span<const Piece> pieces);
     // The file's current length, or 0 when it cannot be told.
     uint64_t Length() const;
     // Closes the file and releases the lock. False when the system reported

@@ -7,7 +7,7 @@ namespace common {
 bool PayloadBuffer::Read(RecordingFile& source, tagINDEX& record) {
     const uint64_t end = uint64_t{record.offset} + record.size;
     if (end > fileLength_) return false;
-    if (record.offset >= start_ && end <= start_ + held_) {
+    if (Holds(record)) {
         record.data = bytes_.data() + (record.offset - start_);
         return true;
     }

@@ -28,6 +28,11 @@ public:
     // `source` (valid until the next Read). False when the payload reaches
     // past the end of the file or cannot be read whole.
     bool Read(RecordingFile& source, tagINDEX& record);
+    // Whether Read would find `record`'s payload in memory, leaving the
+    // payloads read before where they are.
+    bool Holds(const tagINDEX& record) const {
+        return record.offset >= start_ && uint64_t{record.offset} + record.size <= start_ + held_;
+    }
 
 private:
     uint64_t fileLength_;

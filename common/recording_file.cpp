@@ -83,8 +83,10 @@ bool RecordingFile::OpenLocal() {
                 return false;
             }
             // Truncating only now, with the lock held, keeps a recording that
-            // somebody else has open intact.
-            if (!file_.Truncate() || !WritePreFill(file_, dataStart_)) {
+            // somebody else has open intact. A file that is empty already (a
+            // new one) is not truncated: ext4 takes a truncation to 0 for the
+            // replacement of a file and starts writing it all back at close.
+            if ((file_.Length() != 0 && !file_.Truncate()) || !WritePreFill(file_, dataStart_)) {
                 ReportFileError("cannot write the pre-fill of", path_, file_.lastError());
                 file_.Close();
                 return false;
@@ -116,37 +118,56 @@ bool RecordingFile::OpenLocal() {
     return true;
 }
 
-bool RecordingFile::Append(tagINDEX& record) {
+bool RecordingFile::Append(tagINDEX& record) { return AppendRun({&record, 1}); }
+
+bool RecordingFile::AppendRun(std::span<tagINDEX> records) {
     const auto fail = [this](const char* why) {
         appendFailure_ = why;
         return false;
     };
     if (!opened_ || urlMode_ || openMode_ != Create) return fail("the recording is not open for writing");
-    // The index must never run into the payloads.
-    if (indexCursor_ + index_record::kSize > dataStart_) return fail("the index is full");
-    // Offsets are 32-bit in the file and players seek with signed 32-bit
-    // offsets, so no payload may end past 2^31 - 1.
-    if (static_cast<uint64_t>(dataCursor_) + record.size > kMaxFileOffset) return fail("the file would pass 2 GiB");
-    // A record of this size would read back as an unwritten slot and be lost.
-    if (record.size == index_record::kUnwritten) return fail("the payload size cannot be recorded");
-    if (record.size != 0 && record.data == nullptr) return fail("the payload is missing");
+    std::vector<LockedFile::Piece> payloads;
+    payloads.reserve(records.size());
+    uint64_t dataEnd = dataCursor_;
+    for (const tagINDEX& record : records) {
+        // The index must never run into the payloads.
+        if (indexCursor_ + uint64_t{index_record::kSize} * (payloads.size() + 1) > dataStart_) {
+            return fail("the index is full");
+        }
+        // Offsets are 32-bit in the file and players seek with signed 32-bit
+        // offsets, so no payload may end past 2^31 - 1.
+        if (dataEnd + record.size > kMaxFileOffset) return fail("the file would pass 2 GiB");
+        // A record of this size would read back as an unwritten slot and be lost.
+        if (record.size == index_record::kUnwritten) return fail("the payload size cannot be recorded");
+        if (record.size != 0 && record.data == nullptr) return fail("the payload is missing");
+        payloads.push_back({record.data, record.size});
+        dataEnd += record.size;
+    }
 
-    tagINDEX written = record;
-    written.offset = dataCursor_;
-    // Payload first: if it fails, no index record points at missing bytes,
-    // and the cursors stay where they were for the next record.
-    if (record.size != 0 && !file_.WriteAt(dataCursor_, record.data, record.size)) {
+    // Payloads first: if they fail, no index record points at missing bytes,
+    // and the cursors stay where they were for the next records.
+    if (dataEnd != dataCursor_ && !file_.WriteAt(dataCursor_, payloads)) {
         ReportFileError("cannot write a payload to", path_, file_.lastError());
         return fail(std::strerror(file_.lastError()));
     }
-    const auto bytes = index_record::Encode(written);
-    if (!file_.WriteAt(indexCursor_, bytes.data(), bytes.size())) {
+    std::vector<uint8_t> index(records.size() * index_record::kSize);
+    uint32_t offset = dataCursor_;
+    for (size_t i = 0; i < records.size(); ++i) {
+        tagINDEX written = records[i];
+        written.offset = offset;
+        offset += written.size;
+        const auto bytes = index_record::Encode(written);
+        std::copy(bytes.begin(), bytes.end(), index.begin() + static_cast<ptrdiff_t>(i * index_record::kSize));
+    }
+    if (!index.empty() && !file_.WriteAt(indexCursor_, index.data(), index.size())) {
         ReportFileError("cannot write an index record to", path_, file_.lastError());
         return fail(std::strerror(file_.lastError()));
     }
-    indexCursor_ += index_record::kSize;
-    dataCursor_ += record.size;
-    record.offset = written.offset;
+    for (tagINDEX& record : records) {
+        record.offset = dataCursor_;
+        dataCursor_ += record.size;
+    }
+    indexCursor_ += static_cast<uint32_t>(index.size());
     return true;
 }
 

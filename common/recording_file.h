@@ -37,6 +37,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,12 @@ public:
     // value or `data` is missing for a payload, or on a write error.
     // AppendFailure then says which.
     bool Append(tagINDEX& record);
+    // Appends `records` in order as Append does each, with one write for all
+    // their payloads and then one for all their index records: for long runs
+    // of records at once (the cut's copies). All payloads land before any of
+    // the index records. False, with nothing recorded, when any of them would
+    // be refused or a write fails; the offsets are then left as given.
+    bool AppendRun(std::span<tagINDEX> records);
     // Why the last Append failed, in words ("the index is full", "File too
     // large", ...); empty before any failure.
     const std::string& AppendFailure() const { return appendFailure_; }

@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <exception>
+#include <span>
 #include <string>
 
 #include "common/file_replacement.h"
@@ -170,36 +171,56 @@ bool RecordingFile::WriteCut(RecordingFile& output, const std::vector<uint32_t>&
     // The copied records are read in file order: a megabyte at a time.
     PayloadBuffer payloads(file_.Length(), size_t{1} << 20);
 
-    auto append = [&](tagINDEX& record) {
-        record.type = kTypeRectangle;
+    // Why appending the record `record` failed, in words.
+    auto refusal = [&](const tagINDEX& record) {
+        if (output.indexCursor_ + index_record::kSize > output.dataStart_) {
+            return "the output's index is full (" + std::to_string(report.recordsOut) + " records)";
+        }
+        if (uint64_t{output.dataCursor_} + record.size > kMaxFileOffset) return std::string("the output would grow past 2 GiB");
+        return "cannot write to " + output.path_ + ": " + std::strerror(output.file_.lastError());
+    };
+    // Appends `batch`, records whose payloads are in memory, as the output's
+    // next records.
+    auto append = [&](std::span<tagINDEX> batch) {
+        for (tagINDEX& record : batch) record.type = kTypeRectangle;
         // An older-layout file is told apart by its first word reading 1
         // (type 1, flags 0); readers recompute the flags anyway.
-        if (older && report.recordsOut == 0) record.flags = index_record::kFlagsUnclassified;
-        if (output.Append(record)) {
-            ++report.recordsOut;
+        if (older && report.recordsOut == 0 && !batch.empty()) batch.front().flags = index_record::kFlagsUnclassified;
+        if (output.AppendRun(batch)) {
+            report.recordsOut += batch.size();
             return true;
         }
-        if (output.indexCursor_ + index_record::kSize > output.dataStart_) {
-            report.reason = "the output's index is full (" + std::to_string(report.recordsOut) + " records)";
-        } else if (uint64_t{output.dataCursor_} + record.size > kMaxFileOffset) {
-            report.reason = "the output would grow past 2 GiB";
-        } else {
-            report.reason = "cannot write to " + output.path_ + ": " + std::strerror(output.file_.lastError());
+        // One by one, to tell which record failed and why.
+        for (tagINDEX& record : batch) {
+            if (!output.Append(record)) {
+                report.reason = refusal(record);
+                return false;
+            }
+            ++report.recordsOut;
         }
-        return false;
+        return true;
     };
 
+    // Copied records are written in runs, as long as their payloads stay in
+    // the payload buffer: two writes per run instead of two per record.
+    std::vector<tagINDEX> run;
     std::vector<uint8_t> jpeg;
     for (const CutStep& step : steps) {
         if (!step.seam) {
             tagINDEX copy = records_[step.from];
+            if (!run.empty() && !payloads.Holds(copy)) {
+                if (!append(run)) return false;
+                run.clear();
+            }
             if (!payloads.Read(*this, copy)) {
                 report.reason = UnreadablePayload(*this, step.from);
                 return false;
             }
-            if (!append(copy)) return false;
+            run.push_back(copy);
             continue;
         }
+        if (!append(run)) return false;
+        run.clear();
         if (!seams.Take(report.seams, jpeg, report.reason)) return false;
         tagINDEX frame;
         frame.type = kTypeRectangle;
@@ -208,9 +229,10 @@ bool RecordingFile::WriteCut(RecordingFile& output, const std::vector<uint32_t>&
         frame.size = static_cast<uint32_t>(jpeg.size());
         frame.rect = records_.front().rect;
         frame.data = jpeg.data();
-        if (!append(frame)) return false;
+        if (!append({&frame, 1})) return false;
         ++report.seams;
     }
+    if (!append(run)) return false;
     if (report.recordsOut == 0) {
         report.reason = "nothing is left to write";
         return false;

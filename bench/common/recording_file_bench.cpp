@@ -235,8 +235,8 @@ void CopyFile(const std::string& from, const std::string& to) {
 
 // Each iteration cuts ten 30 s spans from the hour into a new file and,
 // alternating which goes first, copies the recording's bytes with read() and
-// write() in 1 MiB blocks. "ratio" is the cut's time over the copy's; the
-// goal is at most 2.
+// write() in 1 MiB blocks to a new file (neither output exists beforehand).
+// "ratio" is the cut's time over the copy's; the goal is at most 2.
 void BM_CutTenSpansAgainstCopy(benchmark::State& state) {
     const HourLesson& lesson = TheLesson();
     const std::vector<common::CutSpan> spans = TenSpans();
@@ -250,6 +250,10 @@ void BM_CutTenSpansAgainstCopy(benchmark::State& state) {
         Clock::duration cutTime{};
         Clock::duration copyTime{};
         for (int pass = 0; pass < 2; ++pass) {
+            // Both write a new file: replacing an existing one costs more on
+            // ext4, which writes a file that replaces another back at once.
+            std::filesystem::remove(cutPath);
+            std::filesystem::remove(copyPath);
             const auto start = Clock::now();
             if ((pass == 0) == cutFirst) {
                 RecordingFile source(lesson.path, RecordingFile::SharedRead);

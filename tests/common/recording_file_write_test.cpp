@@ -1,6 +1,8 @@
 // The writing side of RecordingFile: pre-fill, Append, Close and the limits.
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include "common/recording_file.h"
 #include "tests/common/recording_test_files.h"
 #include "tests/support/file_size_limit.h"
@@ -285,3 +287,69 @@ TEST(RecordingFileUrl, OnlyTheHttpSchemeMakesAUrl) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records of sizes 0 to 40 from payloads of their own, more of them than one
+// gathering write takes (1,024 pieces).
+struct RunOfRecords {
+    std::vector<Bytes> payloads;
+    std::vector<tagINDEX> records;
+
+    explicit RunOfRecords(uint32_t count) {
+        payloads.reserve(count);
+        for (uint32_t i = 0; i < count; ++i) {
+            payloads.push_back(Payload(i % 41, static_cast<uint8_t>(i)));
+            tagINDEX record = Record(40 * i, static_cast<uint32_t>(payloads.back().size()));
+            record.data = payloads.back().empty() ? nullptr : payloads.back().data();
+            records.push_back(record);
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(RecordingFileWriteTest, AppendRunWritesWhatAppendingOneByOneWrites) {
+    RunOfRecords run(1'500);
+    RecordingFile single(PathOf("single.kvd"), RecordingFile::Create);
+    ASSERT_TRUE(single.Open());
+    std::vector<tagINDEX> singly = run.records;
+    for (tagINDEX& record : singly) ASSERT_TRUE(single.Append(record));
+    ASSERT_TRUE(single.Close());
+
+    RecordingFile batched(path(), RecordingFile::Create);
+    ASSERT_TRUE(batched.Open());
+    std::vector<tagINDEX> batch = run.records;
+    ASSERT_TRUE(batched.AppendRun(std::span(batch).first(1'100)));
+    ASSERT_TRUE(batched.AppendRun({}));
+    ASSERT_TRUE(batched.AppendRun(std::span(batch).subspan(1'100)));
+    ASSERT_TRUE(batched.Close());
+
+    for (size_t i = 0; i < batch.size(); ++i) ASSERT_EQ(batch[i].offset, singly[i].offset) << i;
+    EXPECT_EQ(ReadFile(path()), ReadFile(PathOf("single.kvd")));
+}
+
+TEST_F(RecordingFileWriteTest, AppendRunRecordsNothingWhenAnyRecordFails) {
+    RecordingFile file(path(), RecordingFile::Create);
+    ASSERT_TRUE(file.Open());
+    RunOfRecords run(2'000);
+    run.records[1'800].size = kUnwritten;  // refused before anything is written
+    EXPECT_FALSE(file.AppendRun(run.records));
+    EXPECT_EQ(file.AppendFailure(), "the payload size cannot be recorded");
+    EXPECT_EQ(file.indexCursor(), 4u);
+    run.records[1'800].size = 0;
+    {
+        // The payloads stop midway at the limit: no index record is written.
+        FileSizeLimit limit(RecordingFile::kDataStart + 20'000);
+        EXPECT_FALSE(file.AppendRun(run.records));
+    }
+    EXPECT_EQ(file.indexCursor(), 4u);
+    EXPECT_EQ(file.dataCursor(), RecordingFile::kDataStart);
+    ASSERT_TRUE(file.AppendRun(std::span(run.records).first(3)));
+    EXPECT_EQ(run.records[2].offset, RecordingFile::kDataStart + 1);  // sizes 0, 1, 2
+    ASSERT_TRUE(file.Close());
+
+    RecordingFile reader(path(), RecordingFile::SharedRead);
+    ASSERT_TRUE(reader.Open());
+    EXPECT_EQ(reader.records().size(), 3u);
+}
