@@ -8,7 +8,8 @@
 // sinks taken when it starts (each held by a reference), so a sink may
 // unadvise itself or others, advise new sinks, or release the last
 // reference on the source; every sink of the snapshot is still called, new
-// ones from the next event on.
+// ones from the next event on. A member that fires several events holds a
+// reference of its own across all of them.
 //
 // Threads: the container's (an object stays on its creating thread).
 

@@ -36,6 +36,7 @@ public:
     ITypeInfo* InfoOf(const DispatchInterface& table);
     ITypeInfo* InfoOfGuid(const GUID& guid);
     const TypeLibrary& Library() const { return library_; }
+    const TLIBATTR* Attributes() const { return &attributes_; }
 
     HRESULT QueryInterface(const IID& iid, void** object) override;
     uint32_t AddRef() override { return 2; }
