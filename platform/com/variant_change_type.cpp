@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -22,6 +23,28 @@ struct Number {
     int64_t integer = 0;
     double real = 0;
 };
+
+// Whether a well-formed decimal number that double cannot hold is too large
+// rather than too small: where its first significant digit lies, moved by
+// its exponent.
+bool IsLarge(std::string_view number) {
+    const size_t e = number.find_first_of("eE");
+    const std::string_view mantissa = number.substr(0, e);
+    int64_t exponent = 0;
+    if (e != std::string_view::npos) {
+        const std::string_view digits = number.substr(e + 1);
+        const bool negative = !digits.empty() && digits[0] == '-';
+        const size_t skip = !digits.empty() && (digits[0] == '-' || digits[0] == '+') ? 1 : 0;
+        for (char c : digits.substr(skip)) exponent = std::min<int64_t>(exponent * 10 + (c - '0'), 1'000'000);
+        if (negative) exponent = -exponent;
+    }
+    const size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const size_t firstDigit = mantissa.find_first_of("123456789");
+    if (firstDigit == std::string_view::npos) return false;
+    const int64_t position = firstDigit < point ? static_cast<int64_t>(point - firstDigit)
+                                                : -static_cast<int64_t>(firstDigit - point - 1);
+    return position + exponent > 0;
+}
 
 // The text as a number: blanks around it, an optional sign, digits with an
 // optional fraction and exponent. Nothing for anything else (hex, words,
@@ -49,7 +72,7 @@ HRESULT ParseNumber(std::u16string_view text, Number& number) {
     if (stop != last) return DISP_E_TYPEMISMATCH;
     if (error == std::errc::result_out_of_range) {
         // Too large overflows; too small is zero.
-        if (std::abs(value) > 1) return DISP_E_OVERFLOW;
+        if (IsLarge(std::string_view(first, last - first))) return DISP_E_OVERFLOW;
         value = 0;
     } else if (error != std::errc()) {
         return DISP_E_TYPEMISMATCH;
