@@ -7,6 +7,7 @@
 #include "platform/com/class_info.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/connectable.h"
+#include "platform/com/object_safety.h"
 #include "tests/platform/com/test_object.h"
 
 namespace {
@@ -75,7 +76,7 @@ TEST(ObjectModelTest, OneIdentityAcrossInterfaces) {
     EXPECT_EQ(a.Get(), b.Get());
     // Every interface reaches every other; unknown ones are refused.
     for (const IID& iid : {IID_IDispatch, comtest::IID_ITestObject, IID_IConnectionPointContainer,
-                           IID_IProvideClassInfo, IID_IProvideClassInfo2}) {
+                           IID_IProvideClassInfo, IID_IProvideClassInfo2, IID_IObjectSafety}) {
         ComPtr<IUnknown> other;
         EXPECT_EQ(container.As(iid, other), S_OK);
     }
@@ -85,6 +86,29 @@ TEST(ObjectModelTest, OneIdentityAcrossInterfaces) {
     // Five references: object, a, container, b, and the one added here.
     EXPECT_EQ(object->AddRef(), 5u);
     EXPECT_EQ(object->Release(), 4u);
+}
+
+TEST(ObjectModelTest, SafetyOptionsForOfferedInterfacesOnly) {
+    ComPtr<IObjectSafety> safety;
+    ASSERT_EQ(comtest::TestObjectFactory().CreateInstance(nullptr, IID_IObjectSafety, safety.PutVoid()), S_OK);
+    uint32_t supported = 9;
+    uint32_t enabled = 9;
+    ASSERT_EQ(safety->GetInterfaceSafetyOptions(IID_IDispatch, &supported, &enabled), S_OK);
+    EXPECT_EQ(supported, INTERFACESAFE_FOR_UNTRUSTED_CALLER);
+    EXPECT_EQ(enabled, 0u);
+    EXPECT_EQ(safety->SetInterfaceSafetyOptions(IID_IDispatch, INTERFACESAFE_FOR_UNTRUSTED_DATA,
+                                                INTERFACESAFE_FOR_UNTRUSTED_DATA),
+              E_FAIL);
+    EXPECT_EQ(safety->SetInterfaceSafetyOptions(IID_IDispatch, INTERFACESAFE_FOR_UNTRUSTED_CALLER,
+                                                INTERFACESAFE_FOR_UNTRUSTED_CALLER | INTERFACESAFE_FOR_UNTRUSTED_DATA),
+              S_OK);
+    ASSERT_EQ(safety->GetInterfaceSafetyOptions(comtest::IID_ITestObject, &supported, &enabled), S_OK);
+    EXPECT_EQ(enabled, INTERFACESAFE_FOR_UNTRUSTED_CALLER);
+    EXPECT_EQ(safety->GetInterfaceSafetyOptions(IID_IClassFactory, &supported, &enabled), E_NOINTERFACE);
+    EXPECT_EQ(supported, 0u);
+    EXPECT_EQ(enabled, 0u);
+    EXPECT_EQ(safety->SetInterfaceSafetyOptions(IID_IClassFactory, 1, 1), E_NOINTERFACE);
+    EXPECT_EQ(safety->GetInterfaceSafetyOptions(IID_IDispatch, nullptr, &enabled), E_POINTER);
 }
 
 TEST(ObjectModelTest, AggregatedObjectCountsOnTheOuter) {

@@ -10,6 +10,7 @@
 #include "platform/com/connection_point.h"
 #include "platform/com/dispatch_call.h"
 #include "platform/com/object_root.h"
+#include "platform/com/object_safety_options.h"
 #include "platform/com/table_dispatch.h"
 
 namespace comtest {
@@ -74,7 +75,8 @@ constexpr const DispatchInterface* kInterfaces[] = {&kTestObjectTable, &kTestEve
 class TestObject : public ObjectRoot,
                    public TableDispatch<ITestObject>,
                    public IConnectionPointContainer,
-                   public IProvideClassInfo2 {
+                   public IProvideClassInfo2,
+                   public IObjectSafety {
 public:
     explicit TestObject(IUnknown* outer)
         : ObjectRoot(outer, &TestModule()),
@@ -151,6 +153,13 @@ public:
         return S_OK;
     }
 
+    HRESULT GetInterfaceSafetyOptions(const IID& iid, uint32_t* supported, uint32_t* enabled) override {
+        return safety_.Get(ControllingUnknown(), iid, supported, enabled);
+    }
+    HRESULT SetInterfaceSafetyOptions(const IID& iid, uint32_t mask, uint32_t enabled) override {
+        return safety_.Set(ControllingUnknown(), iid, mask, enabled);
+    }
+
 protected:
     void* FindInterface(const IID& iid) override {
         if (iid == IID_IDispatch || iid == IID_ITestObject) return static_cast<ITestObject*>(this);
@@ -158,11 +167,13 @@ protected:
         if (iid == IID_IProvideClassInfo || iid == IID_IProvideClassInfo2) {
             return static_cast<IProvideClassInfo2*>(this);
         }
+        if (iid == IID_IObjectSafety) return static_cast<IObjectSafety*>(this);
         return nullptr;
     }
 
 private:
     ConnectionPoint events_;
+    ObjectSafetyOptions safety_{INTERFACESAFE_FOR_UNTRUSTED_CALLER};
     Bstr title_;
     int32_t position_ = 0;
     VARIANT_BOOL enabled_ = VARIANT_FALSE;

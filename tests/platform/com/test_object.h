@@ -13,7 +13,8 @@
 //   5 Position (get I4)                                what SeekPos stored
 //   6 Ring(n: I4)                                      raises Ping(n), then Bang
 //   7 Enabled (get/put VARIANT_BOOL)
-// _ITestEvents: 1 Ping(n: I4), 2 Bang().
+// _ITestEvents: 1 Ping(n: I4), 2 Bang(). Also IProvideClassInfo2 and IObjectSafety
+// (safe for untrusted callers only).
 
 #include "platform/com/class_factory.h"
 #include "platform/com/dispatch.h"
