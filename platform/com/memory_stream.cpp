@@ -1,10 +1,11 @@
 #include "platform/com/memory_stream.h"
 
+#include "platform/com/com_object.h"
+#include "platform/com/object_root.h"
+
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <limits>
-#include <new>
 
 namespace platform::com {
 namespace {
@@ -13,26 +14,9 @@ namespace {
 // ask for gigabytes (the platform would answer STG_E_MEDIUMFULL too).
 constexpr uint64_t kMaxSize = uint64_t{1} << 30;
 
-class MemoryStream final : public IStream {
+class MemoryStream : public ObjectRoot, public IStream {
 public:
-    explicit MemoryStream(std::span<const uint8_t> bytes) : bytes_(bytes.begin(), bytes.end()) {}
-
-    HRESULT QueryInterface(const IID& iid, void** object) override {
-        if (!object) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_ISequentialStream || iid == IID_IStream) {
-            *object = static_cast<IStream*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    uint32_t AddRef() override { return ++references_; }
-    uint32_t Release() override {
-        const uint32_t left = --references_;
-        if (left == 0) delete this;
-        return left;
-    }
+    MemoryStream(IUnknown* outer, std::span<const uint8_t> bytes) : ObjectRoot(outer), bytes_(bytes.begin(), bytes.end()) {}
 
     HRESULT Read(void* buffer, uint32_t size, uint32_t* done) override {
         if (done) *done = 0;
@@ -91,8 +75,12 @@ public:
 
     const std::vector<uint8_t>& Bytes() const { return bytes_; }
 
+protected:
+    void* FindInterface(const IID& iid) override {
+        return iid == IID_ISequentialStream || iid == IID_IStream ? static_cast<IStream*>(this) : nullptr;
+    }
+
 private:
-    std::atomic<uint32_t> references_{1};
     std::vector<uint8_t> bytes_;
     uint64_t position_ = 0;
 };
@@ -100,9 +88,7 @@ private:
 }  // namespace
 
 HRESULT CreateStreamOnMemory(std::span<const uint8_t> bytes, IStream** stream) {
-    if (!stream) return E_POINTER;
-    *stream = new (std::nothrow) MemoryStream(bytes);
-    return *stream ? S_OK : E_OUTOFMEMORY;
+    return CreateComObject<MemoryStream>(nullptr, IID_IStream, reinterpret_cast<void**>(stream), bytes);
 }
 
 std::vector<uint8_t> MemoryStreamBytes(IStream* stream) {

@@ -41,6 +41,14 @@ HRESULT CopyValue(VARIANT* destination, const VARIANT& source) {
     return S_OK;
 }
 
+template <class T>
+VARIANT Tagged(VARTYPE vt, T VARIANT::*field, T value) {
+    VARIANT v;
+    v.vt = vt;
+    v.*field = value;
+    return v;
+}
+
 }  // namespace
 
 bool IsSupportedVarType(VARTYPE vt) {
@@ -119,40 +127,11 @@ HRESULT VariantCopyInd(VARIANT* destination, const VARIANT* source) {
     return S_OK;
 }
 
-VARIANT MakeI2(int16_t value) {
-    VARIANT v;
-    v.vt = VT_I2;
-    v.iVal = value;
-    return v;
-}
-
-VARIANT MakeI4(int32_t value) {
-    VARIANT v;
-    v.vt = VT_I4;
-    v.lVal = value;
-    return v;
-}
-
-VARIANT MakeUI4(uint32_t value) {
-    VARIANT v;
-    v.vt = VT_UI4;
-    v.ulVal = value;
-    return v;
-}
-
-VARIANT MakeR8(double value) {
-    VARIANT v;
-    v.vt = VT_R8;
-    v.dblVal = value;
-    return v;
-}
-
-VARIANT MakeBool(bool value) {
-    VARIANT v;
-    v.vt = VT_BOOL;
-    v.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
-    return v;
-}
+VARIANT MakeI2(int16_t value) { return Tagged(VT_I2, &VARIANT::iVal, value); }
+VARIANT MakeI4(int32_t value) { return Tagged(VT_I4, &VARIANT::lVal, value); }
+VARIANT MakeUI4(uint32_t value) { return Tagged(VT_UI4, &VARIANT::ulVal, value); }
+VARIANT MakeR8(double value) { return Tagged(VT_R8, &VARIANT::dblVal, value); }
+VARIANT MakeBool(bool value) { return Tagged(VT_BOOL, &VARIANT::boolVal, value ? VARIANT_TRUE : VARIANT_FALSE); }
 
 VARIANT MakeBstr(std::u16string_view text) {
     VARIANT v;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/com/com_object.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/connection_point.h"
 #include "tests/platform/com/test_object.h"
@@ -16,35 +17,26 @@ using namespace platform::com;
 using comtest::ITestObject;
 
 // A sink of _ITestEvents that logs "name:event" and then runs its action.
-class Sink final : public IDispatch {
+class Sink : public ObjectRoot, public IDispatch {
 public:
-    static inline int live = 0;
-
-    Sink(std::string name, std::vector<std::string>& log, bool answersEvents = true)
-        : name_(std::move(name)), log_(log), answersEvents_(answersEvents) {
-        ++live;
+    // Counts the sinks alive.
+    static ModuleCounter& Live() {
+        static ModuleCounter live;
+        return live;
     }
+    // A new sink (one reference) that logs as `name`.
+    static Sink* Make(const std::string& name, std::vector<std::string>& log, bool answersEvents = true) {
+        IDispatch* sink = nullptr;
+        EXPECT_EQ(CreateComObject<Sink>(nullptr, IID_IDispatch, reinterpret_cast<void**>(&sink), name, log,
+                                        answersEvents),
+                  S_OK);
+        return static_cast<Sink*>(sink);
+    }
+
+    Sink(IUnknown* outer, std::string name, std::vector<std::string>& log, bool answersEvents)
+        : ObjectRoot(outer, &Live()), name_(std::move(name)), log_(log), answersEvents_(answersEvents) {}
     std::function<void(DISPID)> action;
 
-    HRESULT QueryInterface(const IID& iid, void** object) override {
-        if (!object) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IDispatch || (answersEvents_ && iid == comtest::DIID_ITestEvents)) {
-            *object = static_cast<IDispatch*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    uint32_t AddRef() override { return ++references_; }
-    uint32_t Release() override {
-        const uint32_t left = --references_;
-        if (left == 0) {
-            --live;
-            delete this;
-        }
-        return left;
-    }
     HRESULT GetTypeInfoCount(uint32_t* count) override { return *count = 0, S_OK; }
     HRESULT GetTypeInfo(uint32_t, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT GetIDsOfNames(const IID&, const char16_t* const*, uint32_t, LCID, DISPID*) override { return E_NOTIMPL; }
@@ -62,13 +54,18 @@ public:
         return S_OK;
     }
 
-private:
-    ~Sink() = default;
+protected:
+    void* FindInterface(const IID& iid) override {
+        if (iid == IID_IDispatch || (answersEvents_ && iid == comtest::DIID_ITestEvents)) {
+            return static_cast<IDispatch*>(this);
+        }
+        return nullptr;
+    }
 
+private:
     std::string name_;
     std::vector<std::string>& log_;
     bool answersEvents_;
-    uint32_t references_ = 1;
 };
 
 class ConnectionPointTest : public ::testing::Test {
@@ -85,11 +82,11 @@ protected:
         if (point_) point_->Release();
         if (object_) object_->Release();
         EXPECT_EQ(comtest::TestModule().Objects(), 0);
-        EXPECT_EQ(Sink::live, 0);
+        EXPECT_EQ(Sink::Live().Objects(), 0);
     }
     // A new sink, advised; the point holds it, so ours is released.
     uint32_t Advise(const std::string& name, Sink** sink = nullptr) {
-        auto* created = new Sink(name, log_);
+        Sink* created = Sink::Make(name, log_);
         uint32_t cookie = 0;
         EXPECT_EQ(point_->Advise(created, &cookie), S_OK);
         if (sink) *sink = created;
@@ -133,7 +130,7 @@ TEST_F(ConnectionPointTest, AdviseAsksForTheSourceInterfaceAndNeverReusesCookies
 
     // A plain IDispatch that is not the event interface is refused: the
     // point does not fall back to IDispatch.
-    auto* plain = new Sink("plain", log_, false);
+    Sink* plain = Sink::Make("plain", log_, false);
     uint32_t cookie = 7;
     EXPECT_EQ(point_->Advise(plain, &cookie), CONNECT_E_CANNOTCONNECT);
     EXPECT_EQ(cookie, 0u);
