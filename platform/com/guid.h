@@ -22,6 +22,10 @@ struct GUID {
 using CLSID = GUID;
 using IID = GUID;
 
+// All zero: "no interface" (IDispatch::Invoke's riid) and "no class".
+inline constexpr GUID GUID_NULL{};
+inline constexpr IID IID_NULL{};
+
 // The registry text, upper case, with braces.
 std::string ToString(const GUID& guid);
 // Reads the registry text (braces required, either case). Nothing for

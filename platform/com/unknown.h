@@ -35,11 +35,13 @@ protected:
 
 class IClassFactory : public IUnknown {
 public:
-    // Makes a new object and returns its `iid` interface. Aggregation is not
-    // offered: a non-null `outer` gives CLASS_E_NOAGGREGATION.
+    // Makes a new object and returns its `iid` interface. A non-null `outer`
+    // asks for the object aggregated in it: `iid` must then be IID_IUnknown
+    // (the inner unknown); a class that is not aggregatable, or another
+    // `iid`, gives CLASS_E_NOAGGREGATION.
     virtual HRESULT CreateInstance(IUnknown* outer, const IID& iid, void** object) = 0;
-    // Keeps the library loaded (libraries stay loaded anyway; see
-    // create_instance.h).
+    // Counts a lock on the library (its DllCanUnloadNow says S_FALSE while
+    // one is held); libraries stay loaded anyway (create_instance.h).
     virtual HRESULT LockServer(bool lock) = 0;
 
 protected:
