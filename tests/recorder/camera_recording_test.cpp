@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -61,6 +62,7 @@ TEST_F(CameraRecording, CameraAndMicrophoneLeavesThePauseOut) {
     ASSERT_EQ(recorders.size(), 1u);
     const CameraRecorder& camera = recorders[0];
 
+    const auto started = std::chrono::steady_clock::now();
     cameras_.Run();
     WaitFor(camera, [](const GraphProgress& p) { return p.videoMs >= 2000 && p.audioMs >= 2000; });
     cameras_.Pause();
@@ -68,6 +70,9 @@ TEST_F(CameraRecording, CameraAndMicrophoneLeavesThePauseOut) {
     cameras_.Run();
     WaitFor(camera, [](const GraphProgress& p) { return p.videoMs >= 3000 && p.audioMs >= 3000; });
     cameras_.Stop(recorder::GraphOrder::LastFirst);
+    const auto wallMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+    const GraphProgress recorded = camera.mediaControl->Progress();
     cameras_.ReleaseWriters();
 
     const ProbedFile probed = Probe("Camera0.wmv");
@@ -82,9 +87,13 @@ TEST_F(CameraRecording, CameraAndMicrophoneLeavesThePauseOut) {
     EXPECT_EQ(audio->codecTag, 0x161u);
     EXPECT_EQ(audio->sampleRate, 32000);
     EXPECT_EQ(audio->channels, 2);
-    // 2 s, a pause of 1 s that is left out, 1 s more.
-    EXPECT_NEAR(probed.duration, 3.0, 0.35);
-    EXPECT_NEAR(static_cast<double>(video->frames), 90.0, 12.0);
+    // 2 s, a pause of at least 1 s that is left out, 1 s more (more when a
+    // loaded machine stops the graphs late): the file's time line is what
+    // the graph recorded, and the pause is not on it.
+    EXPECT_GE(probed.duration, 2.65);
+    EXPECT_NEAR(probed.duration, static_cast<double>(recorded.videoMs) / 1000.0, 0.35);
+    EXPECT_EQ(video->frames, recorded.videoFrames);
+    EXPECT_GE(wallMs - recorded.videoMs, 900) << "the pause is on the time line";
 }
 
 TEST_F(CameraRecording, CameraOnlyWritesWmv2) {
