@@ -58,8 +58,15 @@ void ControlWindow::OnProgressSeek(int percent) {
     // than 42,949,672 ms.
     const uint64_t product = static_cast<uint64_t>(static_cast<uint32_t>(percent)) * engine->Duration();
     const auto time = static_cast<uint32_t>(product / 100);
+    // A handler of SeekPosOver may let go of the control (and so of this
+    // object); PosChange still has to be raised.
+    ControlEvents* const events = events_;
+    if (events) events->HoldForEvents();
     engine->Seek(time == 0 ? 1 : time);
-    if (events_) events_->PosChange(static_cast<int>(time));
+    if (events) {
+        events->PosChange(static_cast<int>(time));
+        events->ReleaseAfterEvents();
+    }
 }
 
 void ControlWindow::SetProgressPos(int percent) {
