@@ -12,6 +12,7 @@
 #include "pellorin/control_classes.h"
 #include "pellorin/module/module_path.h"
 #include "pellorin/module/module_registration.h"
+#include "platform/base/text.h"
 #include "platform/com/class_factory.h"
 
 namespace {
@@ -38,16 +39,11 @@ com::HRESULT Register(com::RegistryScope scope) {
     return RegisterModule(scope, module);
 }
 
-// "user", its five characters and the terminator, in any ASCII case.
+// "user" whole (its five characters with the terminator), in any ASCII case.
 bool NamesTheUser(const char16_t* commandLine) {
     if (commandLine == nullptr) return false;
-    constexpr std::u16string_view kUser = u"user";
-    for (size_t i = 0; i < kUser.size(); ++i) {
-        char16_t c = commandLine[i];
-        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-        if (c != kUser[i]) return false;  // also stops at a shorter text's terminator
-    }
-    return commandLine[kUser.size()] == u'\0';
+    const std::u16string_view text(commandLine);
+    return text.size() == 4 && platform::EqualsIgnoreAsciiCase(platform::Utf16ToUtf8(text), "user");
 }
 
 }  // namespace

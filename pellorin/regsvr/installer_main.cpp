@@ -18,6 +18,7 @@
 #include <system_error>
 
 #include "pellorin/regsvr/server_registration.h"
+#include "platform/base/text.h"
 
 namespace {
 
@@ -30,13 +31,7 @@ bool IsSilentSwitch(std::string_view argument) {
     const size_t first = argument.find_first_not_of(" \t");
     if (first == std::string_view::npos) return false;
     argument = argument.substr(first, argument.find_last_not_of(" \t") - first + 1);
-    if (argument.size() != kSilentSwitch.size()) return false;
-    for (size_t i = 0; i < argument.size(); ++i) {
-        char c = argument[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != kSilentSwitch[i]) return false;
-    }
-    return true;
+    return platform::EqualsIgnoreAsciiCase(argument, kSilentSwitch);
 }
 
 // The library beside the program, else in ../lib; empty when neither is.

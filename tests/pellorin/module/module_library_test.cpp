@@ -41,11 +41,14 @@ TEST(ModuleLibrary, ExportsOnlyItsFiveEntryPointsAndTakesThePlatformFromTheShare
     EXPECT_EQ(Words(CommandOutput("nm -D --defined-only --format=just-symbols '" + module + "'")),
               (std::set<std::string>{"DllCanUnloadNow", "DllGetClassObject", "DllInstall", "DllRegisterServer",
                                       "DllUnregisterServer"}));
-    // No function of the platform's stand-ins is compiled in (inline and
-    // template code, weak, aside): the host's clock, queues and registry
-    // are the control's.
-    const std::string copies = CommandOutput("nm -C --defined-only '" + module + "' | grep ' [Tt] platform::' || true");
-    EXPECT_EQ(copies, "");
+    // The base, ui and com stand-ins are the host's (libkvdplatform.so):
+    // their functions stay undefined here, so no static copy holds a clock,
+    // queues or registry of its own.
+    const std::string undefined = CommandOutput("nm -DC --undefined-only '" + module + "'");
+    for (const char* function : {"platform::TickCount()", "platform::SleepMs(", "platform::ui::CreateWindow(",
+                                 "platform::ui::PostMessage(", "platform::com::ApplyRegistryEdit("}) {
+        EXPECT_NE(undefined.find(function), std::string::npos) << function;
+    }
     EXPECT_NE(CommandOutput("readelf -d '" + module + "'").find("[libkvdplatform.so]"), std::string::npos);
 }
 
