@@ -24,8 +24,8 @@
 #include "platform/com/connectable.h"
 #include "platform/com/control_site.h"
 #include "platform/com/create_instance.h"
-#include "platform/ui/message_queue.h"
 #include "platform/ui/window.h"
+#include "tools/host_window/host_window.h"
 #include "tools/control_host/event_printer.h"
 #include "tools/control_host/script_calls.h"
 
@@ -33,8 +33,6 @@ namespace com = platform::com;
 namespace ui = platform::ui;
 
 namespace {
-
-constexpr const char* kHostClass = "KvdControlHost";
 
 int Fail(const char* step, com::HRESULT result) {
     std::fprintf(stderr, "control_host: %s: 0x%08X\n", step, static_cast<unsigned>(result));
@@ -105,32 +103,17 @@ int main(int argc, char** argv) {
     // The window: closing it deactivates the control first, so the control's
     // window and engine go before the host's.
     com::ComPtr<com::IOleInPlaceObject> inPlace;
-    ui::RegisterWindowClass(ui::WindowClass{.name = kHostClass, .background = ui::kBlack, .cursor = ui::Cursor::Arrow});
-    auto proc = [&](ui::Window window, std::uint32_t message, ui::WParam wParam, ui::LParam lParam) -> ui::LResult {
-        switch (message) {
-        case ui::WM_SIZE:
-            if (inPlace) {
-                const ui::Rect area = ui::Rect::FromSize(0, 0, static_cast<int>(ui::LoWord(lParam)),
-                                                         static_cast<int>(ui::HiWord(lParam)));
-                inPlace->SetObjectRects(&area, &area);
-            }
-            return 0;
-        case ui::WM_CLOSE:
-            if (inPlace) inPlace->InPlaceDeactivate();
-            ui::DestroyWindow(window);
-            return 0;
-        case ui::WM_DESTROY:
-            ui::PostQuitMessage(0);
-            return 0;
-        default:
-            return ui::DefWindowProc(window, message, wParam, lParam);
-        }
-    };
-    const ui::Window host = ui::CreateWindow(ui::WindowParams{.className = kHostClass,
-                                                              .title = "kvd control host",
-                                                              .style = ui::WS_OVERLAPPEDWINDOW | ui::WS_VISIBLE,
-                                                              .rect = ui::Rect::FromSize(40, 30, 320, 260),
-                                                              .proc = proc});
+    const ui::Window host = tools::CreateHostWindow(
+        "kvd control host", {.onSize =
+                                 [&](int width, int height) {
+                                     if (!inPlace) return;
+                                     const ui::Rect area = ui::Rect::FromSize(0, 0, width, height);
+                                     inPlace->SetObjectRects(&area, &area);
+                                 },
+                             .onClose =
+                                 [&] {
+                                     if (inPlace) inPlace->InPlaceDeactivate();
+                                 }});
     if (host == ui::Window::None) return Fail("cannot create the window", com::E_FAIL);
     const ui::Rect area = ui::GetClientRect(host);
 
@@ -157,8 +140,7 @@ int main(int argc, char** argv) {
     if (com::Failed(result)) return Fail("cannot script the control", result);
     control_host::PrintLine("ready");
 
-    ui::Message message;
-    while (ui::GetMessage(message)) ui::DispatchMessage(message);
+    const int exitCode = tools::RunHostLoop();
 
     events.point->Unadvise(events.cookie);
     inPlace.Reset();
@@ -166,6 +148,5 @@ int main(int argc, char** argv) {
     control->SetClientSite(nullptr);
     script.Reset();
     control.Reset();
-    ui::UnregisterWindowClass(kHostClass);
-    return static_cast<int>(message.wParam);
+    return exitCode;
 }
