@@ -193,13 +193,7 @@ TEST_F(ActiveControl, SinkReleasingTheControlInSeekPosOverEndsIt) {
     // reference and the connection point's are the last ones.
     pellorin::IKVDPlayerCtrl* control = control_.Get();
     page_->action = [&](DISPID) {
-        ComPtr<IOleObject> ole;
-        ASSERT_EQ(control_.As(IID_IOleObject, ole), S_OK);
-        ole->SetClientSite(nullptr);
-        ole.Reset();
-        engine_.reset();
-        point_.Reset();
-        control_.Reset();
+        LetGoOfControl();
     };
     EXPECT_EQ(control->SeekPos(500), S_OK);
     // The other sink still heard the event; then the control went, with its window.
@@ -210,20 +204,18 @@ TEST_F(ActiveControl, SinkReleasingTheControlInSeekPosOverEndsIt) {
     second.Reset();
 }
 
-TEST_F(ActiveControl, SinkReleasingTheControlOnABarClickStillGetsPosChange) {
+// A bar click raises SeekPosOver, then PosChange; the page lets go of the
+// control in `event`, and both events still reach it.
+class BarClickRelease : public ActiveControl, public ::testing::WithParamInterface<DISPID> {};
+
+TEST_P(BarClickRelease, PageReleasingTheControlInEitherEvent) {
     ShowBar();
     OpenByScript({Full(0, 1), Full(1000, 2), Full(2000, 3)});
     StartByScript();
+    const ui::Window window = Control().controlWindow().window();
     page_->action = [&](DISPID id) {
-        if (id != pellorin::DISPID_SeekPosOver) return;
-        ComPtr<IOleObject> ole;
-        ASSERT_EQ(control_.As(IID_IOleObject, ole), S_OK);
-        ole->SetClientSite(nullptr);
-        ole.Reset();
-        time_.FreeRun(true);  // the run stops with the window, whose thread must leave
-        engine_.reset();
-        point_.Reset();
-        control_.Reset();
+        if (id != GetParam()) return;
+        LetGoOfControl();
     };
     const ui::Point half{8 + 152, kWindowHeight - pellorin::ControlWindow::kPanelStrip + 9};
     ui::testing::InjectMouseMove(window_, half);
@@ -231,8 +223,12 @@ TEST_F(ActiveControl, SinkReleasingTheControlOnABarClickStillGetsPosChange) {
     PumpMessages();
     EXPECT_EQ(log_, (Log{"page:SeekPosOver", "page:PosChange 1000"}));
     EXPECT_EQ(pellorin::PellorinModule().Objects(), 0);
+    EXPECT_FALSE(ui::IsWindow(window));
     page_->action = nullptr;
 }
+
+INSTANTIATE_TEST_SUITE_P(Events, BarClickRelease,
+                         ::testing::Values(pellorin::DISPID_SeekPosOver, pellorin::DISPID_PosChange));
 
 // ---- life of the window ------------------------------------------------------
 
@@ -283,11 +279,8 @@ TEST_F(ActiveControl, CloseDestroysTheWindowAndTheLastReleaseAWindowLeftAlive) {
     StartByScript();
     const ui::Window window = Control().controlWindow().window();
     const std::weak_ptr<pellorin::PlayEngine> engine = engine_;
-    engine_.reset();
     ole.Reset();
-    point_.Reset();
-    time_.FreeRun(true);
-    control_.Reset();
+    LetGoOfControl();
     EXPECT_FALSE(ui::IsWindow(window));
     EXPECT_TRUE(engine.expired());
     EXPECT_EQ(pellorin::PellorinModule().Objects(), 0);
