@@ -48,6 +48,19 @@ protected:
         inPlace->SetObjectRects(&whole, &whole);
         PumpMessages();
     }
+    // A 2 s lesson playing with the bar shown.
+    void PlayWithBar() {
+        ShowBar();
+        OpenByScript({Full(0, 1), Full(1000, 2), Full(2000, 3)});
+        StartByScript();
+    }
+    // A click half way along the panel's track (8 .. 312): 1000 ms.
+    void ClickBarHalfWay() {
+        const ui::Point half{8 + 152, kWindowHeight - pellorin::ControlWindow::kPanelStrip + 9};
+        ui::testing::InjectMouseMove(window_, half);
+        ui::testing::InjectClick(window_, half);
+        PumpMessages();
+    }
     int32_t Position() {
         const ScriptResult position = script().Call(u"CurrentPosition", kScriptGet);
         EXPECT_EQ(position.value.vt, VT_I4);
@@ -152,14 +165,8 @@ TEST_F(ActiveControl, ShowProgressBarIsZeroOrOneAndMakesThePanelOnce) {
 }
 
 TEST_F(ActiveControl, BarClickRaisesSeekPosOverThenPosChange) {
-    ShowBar();
-    OpenByScript({Full(0, 1), Full(1000, 2), Full(2000, 3)});
-    StartByScript();
-    // Half way along the panel's track (8 .. 312).
-    const ui::Point half{8 + 152, kWindowHeight - pellorin::ControlWindow::kPanelStrip + 9};
-    ui::testing::InjectMouseMove(window_, half);
-    ui::testing::InjectClick(window_, half);
-    PumpMessages();
+    PlayWithBar();
+    ClickBarHalfWay();
     EXPECT_EQ(log_, (Log{"page:SeekPosOver", "page:PosChange 1000"}));
 }
 
@@ -209,18 +216,13 @@ TEST_F(ActiveControl, SinkReleasingTheControlInSeekPosOverEndsIt) {
 class BarClickRelease : public ActiveControl, public ::testing::WithParamInterface<DISPID> {};
 
 TEST_P(BarClickRelease, PageReleasingTheControlInEitherEvent) {
-    ShowBar();
-    OpenByScript({Full(0, 1), Full(1000, 2), Full(2000, 3)});
-    StartByScript();
+    PlayWithBar();
     const ui::Window window = Control().controlWindow().window();
     page_->action = [&](DISPID id) {
         if (id != GetParam()) return;
         LetGoOfControl();
     };
-    const ui::Point half{8 + 152, kWindowHeight - pellorin::ControlWindow::kPanelStrip + 9};
-    ui::testing::InjectMouseMove(window_, half);
-    ui::testing::InjectClick(window_, half);
-    PumpMessages();
+    ClickBarHalfWay();
     EXPECT_EQ(log_, (Log{"page:SeekPosOver", "page:PosChange 1000"}));
     EXPECT_EQ(pellorin::PellorinModule().Objects(), 0);
     EXPECT_FALSE(ui::IsWindow(window));
