@@ -211,6 +211,28 @@ TEST_F(ActiveControl, SinkReleasingTheControlInSeekPosOverEndsIt) {
     second.Reset();
 }
 
+TEST_F(ActiveControl, PageDestroyingTheHostInAnEventLeavesTheControlInactive) {
+    OpenByScript({Full(0, 1), Full(2000, 2)});
+    ComPtr<EventSink> second = ComPtr<EventSink>::Attach(AdviseSink("second"));
+    page_->action = [&](DISPID) {
+        engine_.reset();
+        ui::DestroyWindow(window_);
+        window_ = ui::Window::None;
+    };
+    EXPECT_EQ(control_->SeekPos(500), S_OK);
+    EXPECT_EQ(log_, (Log{"page:SeekPosOver", "second:SeekPosOver"}));
+    EXPECT_FALSE(Control().inPlaceActive());
+    uint32_t duration = 9;
+    EXPECT_EQ(control_->get_Duration(&duration), S_OK);
+    EXPECT_EQ(duration, 0u);
+    ComPtr<IOleInPlaceObject> inPlace;
+    ASSERT_EQ(control_.As(IID_IOleInPlaceObject, inPlace), S_OK);
+    EXPECT_EQ(inPlace->InPlaceDeactivate(), S_OK);
+    EXPECT_EQ(site_->notices.back(), "OnInPlaceDeactivate");
+    page_->action = nullptr;
+    second.Reset();
+}
+
 // A bar click raises SeekPosOver, then PosChange; the page lets go of the
 // control in `event`, and both events still reach it.
 class BarClickRelease : public ActiveControl, public ::testing::WithParamInterface<DISPID> {};
