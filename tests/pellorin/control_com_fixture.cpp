@@ -155,35 +155,6 @@ void* TestSite::FindInterface(const IID& iid) {
     return nullptr;
 }
 
-// ---- TestOuter -------------------------------------------------------------
-
-HRESULT TestOuter::QueryInterface(const IID& iid, void** object) {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IOuterOnly) {
-        *object = static_cast<IUnknown*>(this);
-        AddRef();
-        return S_OK;
-    }
-    if (!inner_) {
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    return inner_->QueryInterface(iid, object);
-}
-
-uint32_t TestOuter::Release() {
-    const uint32_t left = --references_;
-    if (left == 0) {
-        // As an aggregating object must: one extra reference so that the
-        // inner object's teardown cannot bring it here again.
-        references_ = 1;
-        if (inner_) inner_->Release();
-        --live;
-        delete this;
-    }
-    return left;
-}
-
 // ---- ActiveControlTest ------------------------------------------------------
 
 void ActiveControlTest::MakeEngine() {
@@ -217,6 +188,13 @@ EventSink* ActiveControlTest::AdviseSink(const std::string& name, uint32_t* cook
     EXPECT_EQ(point_->Advise(static_cast<IDispatch*>(sink), &connection), S_OK);
     if (cookie) *cookie = connection;
     return sink;
+}
+
+void ActiveControlTest::LetGoOfControl() {
+    time_.FreeRun(true);  // the run's thread must be able to leave
+    engine_.reset();
+    point_.Reset();
+    control_.Reset();
 }
 
 void ActiveControlTest::TearDown() {

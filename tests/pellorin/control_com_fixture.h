@@ -21,6 +21,7 @@
 #include "platform/com/ole_object.h"
 #include "platform/com/variant.h"
 #include "tests/pellorin/player_fixture.h"
+#include "tests/platform/com/test_outer.h"
 
 namespace pellorintest {
 
@@ -121,31 +122,6 @@ private:
     ui::Rect position_;
 };
 
-// An object that aggregates one object of `create`'s class: it answers
-// IUnknown and IID_IOuterOnly itself and hands other interfaces to the
-// inner unknown.
-class TestOuter final : public com::IUnknown {
-public:
-    static inline int live = 0;
-    using Create = com::HRESULT (*)(com::IUnknown* outer, const com::IID& iid, void** object);
-
-    TestOuter() { ++live; }
-    com::HRESULT Aggregate(Create create) { return create(this, com::IID_IUnknown, reinterpret_cast<void**>(&inner_)); }
-    com::IUnknown* Inner() const { return inner_; }
-
-    com::HRESULT QueryInterface(const com::IID& iid, void** object) override;
-    uint32_t AddRef() override { return ++references_; }
-    uint32_t Release() override;
-
-private:
-    ~TestOuter() = default;
-    uint32_t references_ = 1;
-    com::IUnknown* inner_ = nullptr;
-};
-
-// {6A3E0C5F-2B7D-4F19-9C42-7D1E5B8A0F32}
-inline constexpr com::IID IID_IOuterOnly{0x6A3E0C5F, 0x2B7D, 0x4F19, {0x9C, 0x42, 0x7D, 0x1E, 0x5B, 0x8A, 0x0F, 0x32}};
-
 // A control made through CreateKVDPlayerCtrl, its site on window_, activated
 // in place over the whole window (engine_ is its engine), and one sink
 // advised that logs into log_ as "page".
@@ -160,8 +136,10 @@ protected:
     // A new sink advised on the control's events; its cookie in *cookie.
     EventSink* AdviseSink(const std::string& name, uint32_t* cookie = nullptr);
     com::IConnectionPoint* Point() const { return point_.Get(); }
-    // Lets go of the test's own reference on the control.
-    void ReleaseControl() { control_.Reset(); }
+    // Drops every reference the test holds on the control (its own, the
+    // connection point's, the engine), as a page that lets go of it does:
+    // the control goes now, its window and run with it.
+    void LetGoOfControl();
 
     com::ComPtr<pellorin::IKVDPlayerCtrl> control_;
     // The site (its client-site face holds the reference).

@@ -48,6 +48,19 @@ protected:
         inPlace->SetObjectRects(&whole, &whole);
         PumpMessages();
     }
+    // A 2 s lesson playing with the bar shown.
+    void PlayWithBar() {
+        ShowBar();
+        OpenByScript({Full(0, 1), Full(1000, 2), Full(2000, 3)});
+        StartByScript();
+    }
+    // A click half way along the panel's track (8 .. 312): 1000 ms.
+    void ClickBarHalfWay() {
+        const ui::Point half{8 + 152, kWindowHeight - pellorin::ControlWindow::kPanelStrip + 9};
+        ui::testing::InjectMouseMove(window_, half);
+        ui::testing::InjectClick(window_, half);
+        PumpMessages();
+    }
     int32_t Position() {
         const ScriptResult position = script().Call(u"CurrentPosition", kScriptGet);
         EXPECT_EQ(position.value.vt, VT_I4);
@@ -152,14 +165,8 @@ TEST_F(ActiveControl, ShowProgressBarIsZeroOrOneAndMakesThePanelOnce) {
 }
 
 TEST_F(ActiveControl, BarClickRaisesSeekPosOverThenPosChange) {
-    ShowBar();
-    OpenByScript({Full(0, 1), Full(1000, 2), Full(2000, 3)});
-    StartByScript();
-    // Half way along the panel's track (8 .. 312).
-    const ui::Point half{8 + 152, kWindowHeight - pellorin::ControlWindow::kPanelStrip + 9};
-    ui::testing::InjectMouseMove(window_, half);
-    ui::testing::InjectClick(window_, half);
-    PumpMessages();
+    PlayWithBar();
+    ClickBarHalfWay();
     EXPECT_EQ(log_, (Log{"page:SeekPosOver", "page:PosChange 1000"}));
 }
 
@@ -193,13 +200,7 @@ TEST_F(ActiveControl, SinkReleasingTheControlInSeekPosOverEndsIt) {
     // reference and the connection point's are the last ones.
     pellorin::IKVDPlayerCtrl* control = control_.Get();
     page_->action = [&](DISPID) {
-        ComPtr<IOleObject> ole;
-        ASSERT_EQ(control_.As(IID_IOleObject, ole), S_OK);
-        ole->SetClientSite(nullptr);
-        ole.Reset();
-        engine_.reset();
-        point_.Reset();
-        control_.Reset();
+        LetGoOfControl();
     };
     EXPECT_EQ(control->SeekPos(500), S_OK);
     // The other sink still heard the event; then the control went, with its window.
@@ -210,29 +211,48 @@ TEST_F(ActiveControl, SinkReleasingTheControlInSeekPosOverEndsIt) {
     second.Reset();
 }
 
-TEST_F(ActiveControl, SinkReleasingTheControlOnABarClickStillGetsPosChange) {
-    ShowBar();
-    OpenByScript({Full(0, 1), Full(1000, 2), Full(2000, 3)});
-    StartByScript();
-    page_->action = [&](DISPID id) {
-        if (id != pellorin::DISPID_SeekPosOver) return;
-        ComPtr<IOleObject> ole;
-        ASSERT_EQ(control_.As(IID_IOleObject, ole), S_OK);
-        ole->SetClientSite(nullptr);
-        ole.Reset();
-        time_.FreeRun(true);  // the run stops with the window, whose thread must leave
+TEST_F(ActiveControl, PageDestroyingTheHostInAnEventLeavesTheControlInactive) {
+    OpenByScript({Full(0, 1), Full(2000, 2)});
+    ComPtr<EventSink> second = ComPtr<EventSink>::Attach(AdviseSink("second"));
+    page_->action = [&](DISPID) {
         engine_.reset();
-        point_.Reset();
-        control_.Reset();
+        ui::DestroyWindow(window_);
+        window_ = ui::Window::None;
     };
-    const ui::Point half{8 + 152, kWindowHeight - pellorin::ControlWindow::kPanelStrip + 9};
-    ui::testing::InjectMouseMove(window_, half);
-    ui::testing::InjectClick(window_, half);
-    PumpMessages();
+    EXPECT_EQ(control_->SeekPos(500), S_OK);
+    EXPECT_EQ(log_, (Log{"page:SeekPosOver", "second:SeekPosOver"}));
+    EXPECT_FALSE(Control().inPlaceActive());
+    uint32_t duration = 9;
+    EXPECT_EQ(control_->get_Duration(&duration), S_OK);
+    EXPECT_EQ(duration, 0u);
+    ComPtr<IOleInPlaceObject> inPlace;
+    ASSERT_EQ(control_.As(IID_IOleInPlaceObject, inPlace), S_OK);
+    EXPECT_EQ(inPlace->InPlaceDeactivate(), S_OK);
+    EXPECT_EQ(site_->notices.back(), "OnInPlaceDeactivate");
+    page_->action = nullptr;
+    second.Reset();
+}
+
+// A bar click raises SeekPosOver, then PosChange; the page lets go of the
+// control in `event`, and both events still reach it.
+class BarClickRelease : public ActiveControl, public ::testing::WithParamInterface<DISPID> {};
+
+TEST_P(BarClickRelease, PageReleasingTheControlInEitherEvent) {
+    PlayWithBar();
+    const ui::Window window = Control().controlWindow().window();
+    page_->action = [&](DISPID id) {
+        if (id != GetParam()) return;
+        LetGoOfControl();
+    };
+    ClickBarHalfWay();
     EXPECT_EQ(log_, (Log{"page:SeekPosOver", "page:PosChange 1000"}));
     EXPECT_EQ(pellorin::PellorinModule().Objects(), 0);
+    EXPECT_FALSE(ui::IsWindow(window));
     page_->action = nullptr;
 }
+
+INSTANTIATE_TEST_SUITE_P(Events, BarClickRelease,
+                         ::testing::Values(pellorin::DISPID_SeekPosOver, pellorin::DISPID_PosChange));
 
 // ---- life of the window ------------------------------------------------------
 
@@ -283,11 +303,8 @@ TEST_F(ActiveControl, CloseDestroysTheWindowAndTheLastReleaseAWindowLeftAlive) {
     StartByScript();
     const ui::Window window = Control().controlWindow().window();
     const std::weak_ptr<pellorin::PlayEngine> engine = engine_;
-    engine_.reset();
     ole.Reset();
-    point_.Reset();
-    time_.FreeRun(true);
-    control_.Reset();
+    LetGoOfControl();
     EXPECT_FALSE(ui::IsWindow(window));
     EXPECT_TRUE(engine.expired());
     EXPECT_EQ(pellorin::PellorinModule().Objects(), 0);

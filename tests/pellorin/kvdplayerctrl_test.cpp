@@ -23,6 +23,8 @@ namespace pellorintest {
 namespace {
 
 using namespace platform::com;
+using comtest::IID_IOuterOnly;
+using comtest::TestOuter;
 using pellorin::IKVDPlayerCtrl;
 
 std::string Text(BSTR text) { return Bstr::Attach(text).ToUtf8(); }
@@ -346,32 +348,34 @@ TEST(PellorinTypeLibrary, LibraryAsPublished) {
 }
 
 TEST(PellorinTypeLibrary, InterfacesAsPublished) {
-    ITypeInfo* control = InfoOf(pellorin::IID_IKVDPlayerCtrl);
-    ASSERT_NE(control, nullptr);
-    const TypeSummary controlSummary = Summarise(control);
-    EXPECT_EQ(controlSummary.name, "IKVDPlayerCtrl");
-    EXPECT_EQ(controlSummary.help, "IKVDPlayerCtrl Interface");
-    EXPECT_EQ(controlSummary.kind, TKIND_INTERFACE);
-    const uint16_t dual = TYPEFLAG_FDUAL | TYPEFLAG_FNONEXTENSIBLE | TYPEFLAG_FOLEAUTOMATION;
-    EXPECT_EQ(controlSummary.flags & dual, dual);
-    EXPECT_EQ(controlSummary.functions, kControlMembers.size());
-    ExpectFunctions(control, kControlMembers, VT_HRESULT);
-
-    ITypeInfo* events = InfoOf(pellorin::DIID__IKVDPlayerCtrlEvents);
-    ASSERT_NE(events, nullptr);
-    const TypeSummary eventsSummary = Summarise(events);
-    EXPECT_EQ(eventsSummary.name, "_IKVDPlayerCtrlEvents");
-    EXPECT_EQ(eventsSummary.help, "_IKVDPlayerCtrlEvents Interface");
-    EXPECT_EQ(eventsSummary.kind, TKIND_DISPATCH);
-    ExpectFunctions(events, kEvents, VT_VOID);
-
-    ITypeInfo* dummy = InfoOf(pellorin::IID_IDummy);
-    ASSERT_NE(dummy, nullptr);
-    const TypeSummary dummySummary = Summarise(dummy);
-    EXPECT_EQ(dummySummary.name, "IDummy");
-    EXPECT_EQ(dummySummary.help, "IDummy Interface");
-    EXPECT_EQ(dummySummary.flags & TYPEFLAG_FDUAL, TYPEFLAG_FDUAL);
-    EXPECT_EQ(dummySummary.functions, 0);
+    const std::vector<ExpectedMember> none;
+    const struct {
+        IID iid;
+        const char* name;
+        const char* help;
+        TYPEKIND kind;
+        uint16_t flags;  // at least these
+        const std::vector<ExpectedMember>& members;
+        VARTYPE returns;
+    } interfaces[] = {
+        {pellorin::IID_IKVDPlayerCtrl, "IKVDPlayerCtrl", "IKVDPlayerCtrl Interface", TKIND_INTERFACE,
+         TYPEFLAG_FDUAL | TYPEFLAG_FNONEXTENSIBLE | TYPEFLAG_FOLEAUTOMATION, kControlMembers, VT_HRESULT},
+        {pellorin::DIID__IKVDPlayerCtrlEvents, "_IKVDPlayerCtrlEvents", "_IKVDPlayerCtrlEvents Interface",
+         TKIND_DISPATCH, 0, kEvents, VT_VOID},
+        {pellorin::IID_IDummy, "IDummy", "IDummy Interface", TKIND_INTERFACE, TYPEFLAG_FDUAL, none, VT_HRESULT},
+    };
+    for (const auto& expected : interfaces) {
+        SCOPED_TRACE(expected.name);
+        ITypeInfo* info = InfoOf(expected.iid);
+        ASSERT_NE(info, nullptr);
+        const TypeSummary summary = Summarise(info);
+        EXPECT_EQ(summary.name, expected.name);
+        EXPECT_EQ(summary.help, expected.help);
+        EXPECT_EQ(summary.kind, expected.kind);
+        EXPECT_EQ(summary.flags & expected.flags, expected.flags);
+        EXPECT_EQ(summary.functions, expected.members.size());
+        ExpectFunctions(info, expected.members, expected.returns);
+    }
 }
 
 TEST(PellorinTypeLibrary, ClassesAsPublished) {

@@ -72,13 +72,7 @@ TEST_F(UrlControl, PageReleasingTheControlInPlayStateChange) {
     const ui::Window window = Control().controlWindow().window();
     page_->action = [&](DISPID) {
         ReleaseDownload();
-        ComPtr<IOleObject> ole;
-        ASSERT_EQ(control_.As(IID_IOleObject, ole), S_OK);
-        ole->SetClientSite(nullptr);
-        ole.Reset();
-        engine_.reset();
-        point_.Reset();
-        control_.Reset();
+        LetGoOfControl();
     };
     VARIANT_BOOL started = 0;
     EXPECT_EQ(control_->Start(&started), S_OK);
