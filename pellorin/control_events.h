@@ -20,6 +20,13 @@ public:
     // A click on the progress bar during a run asked for this time (ms),
     // raised after the seek whether or not the seek was accepted.
     virtual void PosChange(int time) = 0;
+
+    // Bracket a call that raises several events in a row: the receiver
+    // stays alive from HoldForEvents to ReleaseAfterEvents even when a
+    // handler lets go of it meanwhile. It may go at ReleaseAfterEvents,
+    // taking the ControlWindow with it: the caller touches neither after.
+    virtual void HoldForEvents() {}
+    virtual void ReleaseAfterEvents() {}
 };
 
 }  // namespace pellorin

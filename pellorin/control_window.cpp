@@ -46,7 +46,13 @@ void ControlWindow::MakePanel() {
     }
     // A window made again (the control's was destroyed and made anew)
     // gets the panel's window again too.
-    if (panel_->Create(window_)) fedPanel_.store(panel_.get());
+    if (panel_->Create(window_)) {
+        fedPanel_.store(panel_.get());
+        // Made after the window's last WM_SIZE when ShowProgressBar is set on
+        // an active control (as a page's script does): placed now.
+        const ui::Rect client = ui::GetClientRect(window_);
+        PlacePanel(client.Width(), client.Height());
+    }
 }
 
 void ControlWindow::OnProgressSeek(int percent) {
@@ -58,8 +64,15 @@ void ControlWindow::OnProgressSeek(int percent) {
     // than 42,949,672 ms.
     const uint64_t product = static_cast<uint64_t>(static_cast<uint32_t>(percent)) * engine->Duration();
     const auto time = static_cast<uint32_t>(product / 100);
+    // A handler of SeekPosOver may let go of the control (and so of this
+    // object); PosChange still has to be raised.
+    ControlEvents* const events = events_;
+    if (events) events->HoldForEvents();
     engine->Seek(time == 0 ? 1 : time);
-    if (events_) events_->PosChange(static_cast<int>(time));
+    if (events) {
+        events->PosChange(static_cast<int>(time));
+        events->ReleaseAfterEvents();
+    }
 }
 
 void ControlWindow::SetProgressPos(int percent) {
@@ -105,9 +118,11 @@ void ControlWindow::OnCreate(ui::Window window) {
 }
 
 void ControlWindow::OnSize(ui::LParam lParam) {
+    PlacePanel(static_cast<int>(ui::LoWord(lParam)), static_cast<int>(ui::HiWord(lParam)));
+}
+
+void ControlWindow::PlacePanel(int width, int height) {
     if (!showProgressBar_.load() || !panel_) return;
-    const int width = static_cast<int>(ui::LoWord(lParam));
-    const int height = static_cast<int>(ui::HiWord(lParam));
     ui::SetWindowPos(panel_->window(), ui::Rect::FromSize(0, height - kPanelStrip, width, kPanelHeight), 0);
 }
 

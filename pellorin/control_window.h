@@ -80,6 +80,8 @@ private:
                                                platform::ui::WParam wParam, platform::ui::LParam lParam);
     void OnCreate(platform::ui::Window window);
     void OnSize(platform::ui::LParam lParam);
+    // The panel along the bottom of a client area of that size.
+    void PlacePanel(int width, int height);
     void OnLButtonDblClk();
     void OnPaint();
     void OnPlayStateChange(platform::ui::LParam lParam);

@@ -37,6 +37,10 @@ RegistryEdit& RegistryEdit::DeleteValue(std::string_view keyPath, std::string_vi
 
 RegistryEdit& RegistryEdit::DeleteTree(std::string_view keyPath) { return Add(Kind::DeleteTree, keyPath, {}, {}); }
 
+RegistryEdit& RegistryEdit::DeleteKeyIfEmpty(std::string_view keyPath) {
+    return Add(Kind::DeleteKeyIfEmpty, keyPath, {}, {});
+}
+
 RegistryEdit& RegistryEdit::Add(Kind kind, std::string_view keyPath, std::string_view valueName,
                                 std::string_view text) {
     // The root holds keys only: no values, and it cannot be removed.
@@ -62,9 +66,16 @@ void RegistryEdit::ApplyTo(RegistryKey& root) const {
         case Kind::DeleteValue:
             if (RegistryKey* key = FindMutable(root, change.path)) key->RemoveValue(change.valueName);
             break;
-        case Kind::DeleteTree: {
+        case Kind::DeleteTree:
+        case Kind::DeleteKeyIfEmpty: {
             const std::vector<std::string> parentPath(change.path.begin(), change.path.end() - 1);
-            if (RegistryKey* parent = FindMutable(root, parentPath)) parent->RemoveSubkey(change.path.back());
+            RegistryKey* parent = FindMutable(root, parentPath);
+            if (!parent) break;
+            const RegistryKey* key = parent->Subkey(change.path.back());
+            if (change.kind == Kind::DeleteKeyIfEmpty && key && (!key->Values().empty() || !key->Subkeys().empty())) {
+                break;
+            }
+            parent->RemoveSubkey(change.path.back());
             break;
         }
         }

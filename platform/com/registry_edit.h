@@ -29,6 +29,9 @@ public:
     RegistryEdit& DeleteValue(std::string_view keyPath, std::string_view valueName);
     // Removes the key and everything below it; nothing when it is missing.
     RegistryEdit& DeleteTree(std::string_view keyPath);
+    // Removes the key when it has neither values nor subkeys at that point
+    // of the edit (a parent that an unregistration may have emptied).
+    RegistryEdit& DeleteKeyIfEmpty(std::string_view keyPath);
 
     bool Valid() const { return valid_; }
     bool Empty() const { return changes_.empty(); }
@@ -37,7 +40,7 @@ public:
     void ApplyTo(RegistryKey& root) const;
 
 private:
-    enum class Kind { CreateKey, SetValue, DeleteValue, DeleteTree };
+    enum class Kind { CreateKey, SetValue, DeleteValue, DeleteTree, DeleteKeyIfEmpty };
     struct Change {
         Kind kind;
         std::vector<std::string> path;

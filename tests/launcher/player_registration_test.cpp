@@ -2,9 +2,10 @@
 // component registry: without the control (nothing registered, or a
 // library that does not load) the installer "pellorin" in the launcher's
 // folder runs with "/verysilent" and is waited for before the page is
-// opened; without an installer the start-up goes on; with a control
-// registered the installer does not run and the one instance made is
-// released at once.
+// opened (a recording stand-in shows how it was run; the real installer
+// registers the real control for the user); without an installer the
+// start-up goes on; with the control registered the installer does not run
+// and the instance made is released at once.
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,7 +20,10 @@
 
 #include "launcher/player_installer.h"
 #include "platform/com/class_registry.h"
+#include "platform/com/create_instance.h"
+#include "platform/com/registry.h"
 #include "tests/launcher/main_form_fixture.h"
+#include "tests/support/child_process.h"
 #include "tests/support/file_bytes.h"
 
 namespace {
@@ -85,18 +89,34 @@ TEST_F(PlayerRegistrationTest, WithoutTheControlOrAnInstallerTheStartUpGoesOn) {
     EXPECT_FALSE(fs::exists(app_ / "installer.txt"));
 }
 
-TEST_F(PlayerRegistrationTest, ARegisteredControlIsMadeOnceAndReleasedAndNoInstallerRuns) {
-    ASSERT_EQ(platform::com::RegisterInprocServer(launcher::CLSID_KVDPlayerCtrl, KVD_FAKE_PLAYER_CONTROL), 0);
+// The real installer and control, as installed: "pellorin" and
+// libpellorin.so in the launcher's folder.
+TEST_F(PlayerRegistrationTest, TheInstallerRegistersTheControlForTheUserBeforeThePageOpens) {
+    fs::copy_file(testsupport::BinFolder() / "pellorin", app_ / "pellorin");
+    fs::copy_file(KVD_PELLORIN_MODULE, app_ / "libpellorin.so");
+    StartAndOpen();
+    const std::optional<fs::path> server = platform::com::FindInprocServer(launcher::CLSID_KVDPlayerCtrl);
+    ASSERT_TRUE(server);
+    EXPECT_EQ(*server, fs::canonical(app_ / "libpellorin.so"));
+    EXPECT_TRUE(fs::exists(platform::com::HivePath(platform::com::RegistryScope::User)));
+    EXPECT_FALSE(fs::exists(platform::com::HivePath(platform::com::RegistryScope::Machine)));
+    platform::com::IUnknown* control = nullptr;
+    ASSERT_EQ(platform::com::CoCreateInstance(launcher::CLSID_KVDPlayerCtrl, nullptr, platform::com::IID_IUnknown,
+                                              reinterpret_cast<void**>(&control)),
+              0);
+    control->Release();
+}
+
+TEST_F(PlayerRegistrationTest, ARegisteredControlIsMadeAndReleasedAndNoInstallerRuns) {
+    ASSERT_EQ(platform::com::RegisterInprocServer(launcher::CLSID_KVDPlayerCtrl, KVD_PELLORIN_MODULE), 0);
     PutFakeInstaller();
     StartAndOpen();
     EXPECT_FALSE(fs::exists(app_ / "installer.txt"));
-    void* library = dlopen(KVD_FAKE_PLAYER_CONTROL, RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(library, nullptr) << "the registry loaded it";
-    const auto created = reinterpret_cast<int (*)()>(dlsym(library, "FakePlayerControlCreated"));
-    const auto alive = reinterpret_cast<int (*)()>(dlsym(library, "FakePlayerControlAlive"));
-    ASSERT_TRUE(created && alive);
-    EXPECT_EQ(created(), 1);
-    EXPECT_EQ(alive(), 0);
+    void* library = dlopen(KVD_PELLORIN_MODULE, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(library, nullptr) << "the registry loaded it to make the control";
+    const auto canUnloadNow = reinterpret_cast<int (*)()>(dlsym(library, "DllCanUnloadNow"));
+    ASSERT_TRUE(canUnloadNow);
+    EXPECT_EQ(canUnloadNow(), 0) << "no control left alive";
     dlclose(library);
 }
 

@@ -139,11 +139,13 @@ TEST_F(ControlWindowTest, BufferingNoticeSetsTheCaptionAndRaisesPlayStateChange)
     EXPECT_EQ(events_.Take(), (Events{"PlayStateChange 1", "PlayStateChange 0"}));
 }
 
-TEST_F(ControlWindowTest, ShowProgressBarSetLaterMakesThePanelOnce) {
+TEST_F(ControlWindowTest, ShowProgressBarSetLaterMakesThePanelOnceAlongTheBottom) {
     EXPECT_EQ(controlWindow_.panel(), nullptr);
     controlWindow_.SetShowProgressBar(true);
     ASSERT_NE(controlWindow_.panel(), nullptr);
     EXPECT_TRUE(ui::IsWindow(controlWindow_.panel()->window()));
+    // Placed at once: no WM_SIZE of the control's window comes after it.
+    EXPECT_EQ(ui::GetWindowRect(controlWindow_.panel()->window()), ui::Rect::FromSize(0, kBarTop, kWindowWidth, 45));
 }
 
 // A handler that destroys the host from inside each event in turn.

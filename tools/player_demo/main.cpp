@@ -10,14 +10,12 @@
 
 #include "pellorin/control_events.h"
 #include "pellorin/control_window.h"
-#include "platform/ui/message_queue.h"
 #include "platform/ui/window.h"
+#include "tools/host_window/host_window.h"
 
 namespace ui = platform::ui;
 
 namespace {
-
-constexpr const char* kHostClass = "KvdPlayerDemo";
 
 void Print(const std::string& line) {
     std::printf("%s\n", line.c_str());
@@ -42,30 +40,13 @@ int main(int argc, char** argv) {
     pellorin::ControlWindow control(&events);
     control.SetShowProgressBar(true);
 
-    ui::RegisterWindowClass(ui::WindowClass{.name = kHostClass, .background = ui::kBlack, .cursor = ui::Cursor::Arrow});
-    auto proc = [&](ui::Window window, std::uint32_t message, ui::WParam wParam, ui::LParam lParam) -> ui::LResult {
-        switch (message) {
-        case ui::WM_SIZE:
+    const ui::Window host = tools::CreateHostWindow(
+        "kvd player demo", {.onSize = [&](int width, int height) {
             // The control fills the host.
             if (ui::IsWindow(control.window())) {
-                ui::SetWindowPos(control.window(),
-                                 ui::Rect::FromSize(0, 0, static_cast<int>(ui::LoWord(lParam)),
-                                                    static_cast<int>(ui::HiWord(lParam))),
-                                 ui::SWP_NOZORDER);
+                ui::SetWindowPos(control.window(), ui::Rect::FromSize(0, 0, width, height), ui::SWP_NOZORDER);
             }
-            return 0;
-        case ui::WM_DESTROY:
-            ui::PostQuitMessage(0);
-            return 0;
-        default:
-            return ui::DefWindowProc(window, message, wParam, lParam);
-        }
-    };
-    const ui::Window host = ui::CreateWindow(ui::WindowParams{.className = kHostClass,
-                                                              .title = "kvd player demo",
-                                                              .style = ui::WS_OVERLAPPEDWINDOW | ui::WS_VISIBLE,
-                                                              .rect = ui::Rect::FromSize(40, 30, 320, 260),
-                                                              .proc = proc});
+        }});
     if (host == ui::Window::None ||
         control.Create(host, ui::GetClientRect(host)) == ui::Window::None) {
         std::fprintf(stderr, "player_demo: cannot create the window\n");
@@ -79,8 +60,5 @@ int main(int argc, char** argv) {
     control.engine()->Start();
     Print("ready");
 
-    ui::Message message;
-    while (ui::GetMessage(message)) ui::DispatchMessage(message);
-    ui::UnregisterWindowClass(kHostClass);
-    return static_cast<int>(message.wParam);
+    return tools::RunHostLoop();
 }

@@ -9,60 +9,20 @@
 #include "platform/com/connectable.h"
 #include "platform/com/object_safety.h"
 #include "tests/platform/com/test_object.h"
+#include "tests/platform/com/test_outer.h"
 
 namespace {
 
 using namespace platform::com;
 using comtest::ITestObject;
 
-// {6A3E0C5F-2B7D-4F19-9C42-7D1E5B8A0F31}
-constexpr IID IID_IOuterOnly{0x6A3E0C5F, 0x2B7D, 0x4F19, {0x9C, 0x42, 0x7D, 0x1E, 0x5B, 0x8A, 0x0F, 0x31}};
+using comtest::IID_IOuterOnly;
+using comtest::TestOuter;
 
-// An object aggregating the test object: it answers IUnknown itself and
-// hands every other interface to the inner object's non-delegating unknown.
-class TestOuter final : public IUnknown {
-public:
-    static inline std::atomic<int> live{0};
-
-    TestOuter() { ++live; }
-    HRESULT Aggregate() {
-        return comtest::TestObjectFactory().CreateInstance(this, IID_IUnknown, reinterpret_cast<void**>(&inner_));
-    }
-    IUnknown* Inner() const { return inner_; }
-
-    HRESULT QueryInterface(const IID& iid, void** object) override {
-        if (!object) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IOuterOnly) {
-            *object = static_cast<IUnknown*>(this);
-            AddRef();
-            return S_OK;
-        }
-        if (!inner_) {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        return inner_->QueryInterface(iid, object);
-    }
-    uint32_t AddRef() override { return ++references_; }
-    uint32_t Release() override {
-        const uint32_t left = --references_;
-        if (left == 0) {
-            // As an aggregating object must: one extra reference so that the
-            // inner object's teardown cannot bring it here again.
-            references_ = 1;
-            if (inner_) inner_->Release();
-            --live;
-            delete this;
-        }
-        return left;
-    }
-
-private:
-    ~TestOuter() = default;
-
-    uint32_t references_ = 1;
-    IUnknown* inner_ = nullptr;
-};
+// The test object's factory as an outer's inner maker.
+HRESULT CreateTestObject(IUnknown* outer, const IID& iid, void** object) {
+    return comtest::TestObjectFactory().CreateInstance(outer, iid, object);
+}
 
 TEST(ObjectModelTest, OneIdentityAcrossInterfaces) {
     ComPtr<ITestObject> object;
@@ -114,7 +74,7 @@ TEST(ObjectModelTest, SafetyOptionsForOfferedInterfacesOnly) {
 TEST(ObjectModelTest, AggregatedObjectCountsOnTheOuter) {
     ASSERT_EQ(comtest::TestModule().Objects(), 0);
     auto* outer = new TestOuter();
-    ASSERT_EQ(outer->Aggregate(), S_OK);
+    ASSERT_EQ(outer->Aggregate(&CreateTestObject), S_OK);
     EXPECT_EQ(comtest::TestModule().Objects(), 1);
 
     // The inner object's interfaces count on the outer and give its identity.

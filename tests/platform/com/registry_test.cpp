@@ -151,6 +151,22 @@ TEST_F(RegistryTest, DeleteTreeTakesTheKeyAndEverythingBelow) {
     EXPECT_EQ(RegistryView::Load().QueryValue("Pellorin.KVDPlayerCtrl\\CLSID", ""), std::nullopt);
 }
 
+TEST_F(RegistryTest, DeleteKeyIfEmptyKeepsAKeyThatStillHoldsSomething) {
+    ASSERT_EQ(ApplyRegistryEdit(RegistryScope::User,
+                                RegistryEdit().CreateKey("TypeLib\\{A}\\1.0").SetValue("Other", "", "text")),
+              S_OK);
+    EXPECT_EQ(ApplyRegistryEdit(RegistryScope::User, RegistryEdit()
+                                                         .DeleteTree("TypeLib\\{A}\\1.0")
+                                                         .DeleteKeyIfEmpty("TypeLib\\{A}")
+                                                         .DeleteKeyIfEmpty("TypeLib")
+                                                         .DeleteKeyIfEmpty("Other")
+                                                         .DeleteKeyIfEmpty("Missing")),
+              S_OK);
+    const RegistryView view = RegistryView::Load();
+    EXPECT_EQ(view.OpenKey("TypeLib"), nullptr) << "emptied by the edit itself";
+    EXPECT_NE(view.OpenKey("Other"), nullptr) << "it holds a value";
+}
+
 TEST_F(RegistryTest, InvalidEditsWriteNothing) {
     const std::vector<RegistryEdit> edits = {
         RegistryEdit().SetValue("", "x", "root holds no values"),
