@@ -9,12 +9,14 @@
 #include "platform/card/card_test_picture.h"
 #include "tests/recorder/tray_session.h"
 #include "tests/support/card_fixture.h"
+#include "tests/support/file_growth.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,9 +57,20 @@ TEST(CardRecordingTest, RecordsTheSimulatedKyLinesCard) {
     RecorderFolder folder({"DkFromVGA=-1"});
     std::ofstream(folder.Path() / "Capture.ini") << "[config]\nvgaCapDev=2\n";
     testsupport::WriteCardFirmware(folder.Path() / "Wyncoral-yuv.out");
-    TraySession session(folder, {"sleep:1000", "stop"},
+    TraySession session(folder, {"sync", "stop"},
                         {{"KVD_CARD", "simulated"}, {"KVD_CARD_SIZE", std::to_string(kWidth) + "x" +
                                                                          std::to_string(kHeight)}});
+    std::optional<std::string> line;
+    while ((line = session.ReadLine()) && *line != "ready") {
+    }
+    ASSERT_TRUE(line) << "the recorder did not start";
+    // The stop comes after the first whole frame and one more record have
+    // landed, however slow the machine: the card's picture moves on every
+    // frame, so every grab after the first adds a record.
+    ASSERT_TRUE(testsupport::WaitForGrowth(folder.Path(), "Screen.kvd", common::RecordingFile::kDataStart));
+    ASSERT_TRUE(testsupport::WaitForGrowth(folder.Path(), "Screen.kvd",
+                                           std::filesystem::file_size(folder.Recording())));
+    session.WriteLine("go");
     bool succeeded = false;
     const auto lines = session.Finish(&succeeded);
     std::string output;
@@ -94,8 +107,8 @@ TEST(CardRecordingTest, RecordsTheSimulatedKyLinesCard) {
     }
 
     // The whole replay shows one frame of the card (its moving block and
-    // number tell which), within what JPEG changes. A second at 5 grabs a
-    // second reads far fewer than 64 frames.
+    // number tell which), within what JPEG changes. The few grabs before the
+    // stop read far fewer than 64 frames.
     const Pixels replayed = Packed(canvas);
     double best = std::numeric_limits<double>::max();
     uint32_t bestNumber = 0;
