@@ -39,6 +39,7 @@
   var prefix = "f" + path.join(".") + ":";
   var isTop = window === window.parent;
   var proxies = {};   // proxy name -> state
+  var childBoxes = {};   // a child frame's proxy name -> {source, box, lastBox}
   var count = 0;
 
   function classOf(object) {
@@ -63,26 +64,35 @@
     return type === "" || /^(text\/|application\/)?(x-)?(java|j|ecma)script[\d.]*$/.test(type) || type === "module";
   }
 
-  // The <script for event> handlers of a proxy, compiled once when first needed.
+  // The <script for event> handlers of a proxy for event `name`, in
+  // document order; each block is compiled once, when first needed (blocks
+  // the parser adds later count from then on).
+  var compiled = new WeakMap();   // script element -> {name, run} or null
   function scriptHandlers(state, name) {
-    if (!state.scripts) {
-      state.scripts = [];
-      var scripts = document.getElementsByTagName("script");
-      for (var i = 0; i < scripts.length; ++i) {
-        var script = scripts[i];
-        if ((script.getAttribute("for") || "").trim() !== state.id) continue;
-        var parsed = parseEvent(script.getAttribute("event"), state.events);
-        if (!parsed) continue;
-        if (!isScriptLanguage(script)) {
-          console.warn("kvd: a handler for " + state.id + "." + parsed.name + " is not JavaScript; it cannot run");
-          continue;
-        }
-        try {
-          state.scripts.push({name: parsed.name, run: Function.apply(null, parsed.params.concat([script.text]))});
-        } catch (e) { console.error(e); }
-      }
+    var handlers = [];
+    var scripts = document.getElementsByTagName("script");
+    for (var i = 0; i < scripts.length; ++i) {
+      var script = scripts[i];
+      if ((script.getAttribute("for") || "").trim() !== state.id) continue;
+      if (!compiled.has(script)) compiled.set(script, compileHandler(state, script));
+      var handler = compiled.get(script);
+      if (handler && handler.name === name) handlers.push(handler.run);
     }
-    return state.scripts.filter(function (s) { return s.name === name; });
+    return handlers;
+  }
+  function compileHandler(state, script) {
+    var parsed = parseEvent(script.getAttribute("event"), state.events);
+    if (!parsed) return null;
+    if (!isScriptLanguage(script)) {
+      console.warn("kvd: a handler for " + state.id + "." + parsed.name + " is not JavaScript; it cannot run");
+      return null;
+    }
+    try {
+      return {name: parsed.name, run: Function.apply(null, parsed.params.concat([script.text]))};
+    } catch (e) {
+      console.error(e);
+      return null;
+    }
   }
 
   function eventName(state, name) {
@@ -95,7 +105,7 @@
   function deliver(state, name, args) {
     var element = state.element;
     var call = function (f) { try { f.apply(element, args); } catch (e) { console.error(e); } };
-    scriptHandlers(state, name).forEach(function (s) { call(s.run); });
+    scriptHandlers(state, name).forEach(call);
     (state.attached[name] || []).slice().forEach(call);
     var property = element["on" + name];
     if (typeof property === "function") call(property);
@@ -155,6 +165,7 @@
   }
 
   function reportBoxes() {
+    reportChildBoxes();
     Object.keys(proxies).forEach(function (proxy) {
       var state = proxies[proxy];
       var box = localBox(state.element);
@@ -191,7 +202,7 @@
     });
     var proxy = prefix + (++count);
     var state = {proxy: proxy, id: object.id || object.getAttribute("name") || "", element: element, mirror: {},
-                 attached: {}, events: description.events, scripts: null, lastBox: null};
+                 attached: {}, events: description.events, lastBox: null};
     defineMembers(state, description.interface);
     proxies[proxy] = state;
     object.parentNode.replaceChild(element, object);
@@ -240,34 +251,55 @@
     else if (target) target.postMessage({kvdControlsMessage: message}, "*");
   }
 
+  // The boxes of child frames' proxies, kept so that they follow when the
+  // frame element moves (the child's own view does not change then).
+  function frameElementOf(source) {
+    var elements = document.querySelectorAll("iframe, frame");
+    for (var i = 0; i < elements.length; ++i) if (elements[i].contentWindow === source) return elements[i];
+    return null;
+  }
+  function reportChildBoxes() {
+    Object.keys(childBoxes).forEach(function (proxy) {
+      var child = childBoxes[proxy];
+      var frame = frameElementOf(child.source);
+      if (!frame) { delete childBoxes[proxy]; return; }
+      // The frame's content box, in device pixels of this frame's view.
+      var scale = window.devicePixelRatio || 1;
+      var rect = frame.getBoundingClientRect();
+      var style = window.getComputedStyle(frame);
+      var left = rect.left + frame.clientLeft + parseFloat(style.paddingLeft || "0");
+      var top = rect.top + frame.clientTop + parseFloat(style.paddingTop || "0");
+      var inner = child.box;
+      var box = {left: inner.left + left * scale, top: inner.top + top * scale, width: inner.width,
+                 height: inner.height, visible: inner.visible && localBox(frame).visible};
+      var key = JSON.stringify(box);
+      if (key === child.lastBox) return;
+      child.lastBox = key;
+      sendBox(proxy, box);
+    });
+  }
+
   window.addEventListener("message", function (event) {
     var data = event.data;
     if (!data || typeof data !== "object") return;
     if (data.kvdControlsMessage && event.source === window.top) {
       receive(data.kvdControlsMessage);
-    } else if (data.kvdControlsBox) {
-      // A child frame's box: shift it by the frame element's content box.
-      var elements = document.querySelectorAll("iframe, frame");
-      for (var i = 0; i < elements.length; ++i) {
-        var frame = elements[i];
-        if (frame.contentWindow !== event.source) continue;
-        var scale = window.devicePixelRatio || 1;
-        var rect = frame.getBoundingClientRect();
-        var style = window.getComputedStyle(frame);
-        var left = rect.left + frame.clientLeft + parseFloat(style.paddingLeft || "0");
-        var top = rect.top + frame.clientTop + parseFloat(style.paddingTop || "0");
-        var inner = data.kvdControlsBox.box;
-        var frameBox = localBox(frame);
-        sendBox(data.kvdControlsBox.proxy, {left: inner.left + left * scale, top: inner.top + top * scale,
-                                            width: inner.width, height: inner.height,
-                                            visible: inner.visible && frameBox.visible});
-        break;
-      }
+    } else if (data.kvdControlsBox && frameElementOf(event.source)) {
+      var proxy = String(data.kvdControlsBox.proxy);
+      childBoxes[proxy] = {source: event.source, box: data.kvdControlsBox.box, lastBox: null};
+      reportChildBoxes();
+    } else if (data.kvdControlsGone) {
+      // A child frame's page went: its proxies' boxes are no longer ours.
+      var gone = data.kvdControlsGone;
+      for (var i = 0; i < gone.length; ++i) delete childBoxes[String(gone[i])];
+      if (!isTop) window.parent.postMessage({kvdControlsGone: gone}, "*");
     }
   });
 
   window.addEventListener("pagehide", function () {
-    Object.keys(proxies).forEach(function (proxy) { post({kind: "release", proxy: proxy}); });
+    var gone = Object.keys(proxies);
+    gone.forEach(function (proxy) { post({kind: "release", proxy: proxy}); });
+    if (!isTop && gone.length) window.parent.postMessage({kvdControlsGone: gone}, "*");
     proxies = {};
   });
 
