@@ -1,14 +1,24 @@
 #include "platform/web/top_level_frames.h"
 
+#include <mutex>
+
 namespace platform::web {
 
 namespace {
 
 constexpr const char* kFrameClass = "KvdControlFrame";
 
+// The class is the process's: registered by the first set of frames (one
+// per browser) and unregistered by the last, so that one browser's end
+// never takes it from another's frames.
+std::mutex g_classMutex;
+int g_classUsers = 0;
+
 }  // namespace
 
 TopLevelFrames::TopLevelFrames(ui::Point origin) : origin_(origin) {
+    std::lock_guard lock(g_classMutex);
+    if (g_classUsers++ > 0) return;
     // Black until the control paints, like the host tool's window.
     ui::RegisterWindowClass(ui::WindowClass{.name = kFrameClass,
                                             .proc = ui::DefWindowProc,
@@ -16,7 +26,10 @@ TopLevelFrames::TopLevelFrames(ui::Point origin) : origin_(origin) {
                                             .cursor = ui::Cursor::Arrow});
 }
 
-TopLevelFrames::~TopLevelFrames() { ui::UnregisterWindowClass(kFrameClass); }
+TopLevelFrames::~TopLevelFrames() {
+    std::lock_guard lock(g_classMutex);
+    if (--g_classUsers == 0) ui::UnregisterWindowClass(kFrameClass);
+}
 
 ui::Rect TopLevelFrames::ScreenRect(const PageBox& box) const {
     return ui::Rect::FromSize(origin_.x + box.left, origin_.y + box.top, box.width, box.height);

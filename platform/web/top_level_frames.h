@@ -4,7 +4,8 @@
 // the page's view. With a foreign parent (the browser's X window) each frame
 // is embedded into it before it is first shown, and the origin is the
 // view's offset in that window; without, frames are placed on the screen.
-// Headless runs record them.
+// Headless runs record them. The frames' window class is shared by every
+// TopLevelFrames of the process and lives while one of them does.
 
 #include <cstdint>
 

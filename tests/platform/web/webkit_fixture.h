@@ -44,6 +44,12 @@ private:
 };
 
 class WebKitBrowserTest : public testing::Test {
+public:
+    // Runs the loop until `done` holds; false when it does not within the
+    // guard time.
+    static bool RunUntil(const std::function<bool()>& done);
+    static platform::forms::Rgb PixelAt(int x, int y);
+
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -52,11 +58,7 @@ protected:
     std::string Page(const std::string& name, const std::string& html);
     static std::string Uri(const std::string& path) { return "file://" + path; }
 
-    // Runs the loop until `done` holds; false when it does not within the
-    // guard time.
-    static bool RunUntil(const std::function<bool()>& done);
     bool Requested(const std::string& request) const;
-    static platform::forms::Rgb PixelAt(int x, int y);
     // The root window as a PNG named `name` with the test output; its path.
     static std::string Screenshot(const std::string& name);
     // A click of the first button where the test's X client puts it.
