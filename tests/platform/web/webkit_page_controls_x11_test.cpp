@@ -4,7 +4,8 @@
 // control in order, gets answer from the mirror, an event reaches every
 // handler form once and in order; the control shows in the proxy's box,
 // also inside a frame, follows it when the page scrolls, hides when it
-// leaves the view, and is gone when the page is left.
+// leaves the view or is hidden, and is gone when its frame's page or the
+// page is left. Handlers in another script language do not run.
 #include "tests/platform/web/webkit_fixture.h"
 
 #include <string>
@@ -26,6 +27,7 @@ bool Near(Rgb a, Rgb b) {
 
 class WebKitPageControls : public WebKitBrowserTest {
 protected:
+
     // A 320 x 240 recording: red for 5 s, then blue; 10 s long.
     std::string Recording() {
         const std::string path = (temp_ / "lesson.kvd").string();
@@ -44,6 +46,7 @@ TEST_F(WebKitPageControls, TheProxyIsScriptedInOrderAndAnEventReachesEachHandler
         " style='position:absolute;left:40px;top:60px;width:320px;height:260px'></object>"
         "<object id='Other' classid='clsid:00000000-0000-0000-0000-000000000001' width='10' height='10'></object>"
         "<script for='Player' event='SeekPosOver()'>alert('for ' + this.id);</script>"
+        "<script for='Player' event='SeekPosOver()' language='VBScript'>MsgBox \"vb\"</script>"
         "<script>"
         "alert('early ' + typeof Player.SeekPos + ' ' + Player.tagName + ' ' + Other.tagName);"
         "Player.attachEvent('SeekPosOver', function () { alert('attached'); });"
@@ -68,19 +71,31 @@ TEST_F(WebKitPageControls, TheProxyIsScriptedInOrderAndAnEventReachesEachHandler
                                                    "48 duration 10000 bar true", "48 for Player", "48 attached",
                                                    "48 property", "48 listener 0"}));
     // Played and sought past 5 s: blue in the box above the bar.
-    EXPECT_TRUE(RunUntil([] { return Near(PixelAt(200, 150), Rgb{30, 30, 200}); })) << "no picture in the box";
-    EXPECT_TRUE(Near(PixelAt(39, 150), kPageColour));
-    EXPECT_TRUE(Near(PixelAt(361, 150), kPageColour));
+    EXPECT_TRUE(RunUntil([] {
+        return Near(PixelAt(200, 150), Rgb{30, 30, 200}) && Near(PixelAt(39, 150), kPageColour) &&
+               Near(PixelAt(360, 150), kPageColour);
+    })) << Screenshot("played");
 }
 
 TEST_F(WebKitPageControls, TheControlFollowsItsBoxInAFrameAndOnScrollingAndGoesWithThePage) {
+    // Each click on the fixed button takes the page one step further.
     const std::string page = Page(
         "index.htm",
         "<html><body style='margin:0;height:3000px;background:rgb(250,250,210)'>"
         "<object id='Player' classid='clsid:BF478CE6-5492-4BD1-8DC7-C4E5B56AA39C'"
         " style='position:absolute;left:40px;top:200px;width:100px;height:100px'></object>"
         "<iframe src='frame.htm' style='position:absolute;left:300px;top:100px;width:300px;height:200px;"
-        "border:5px solid rgb(250,250,210)'></iframe></body></html>");
+        "border:5px solid rgb(250,250,210)'></iframe>"
+        "<button style='position:fixed;left:650px;top:450px;width:100px;height:60px' onclick='steps.shift()()'>"
+        "next</button>"
+        "<script>var steps = ["
+        "  function () { window.scrollTo(0, 100); },"
+        "  function () { window.scrollTo(0, 1000); },"
+        "  function () { window.scrollTo(0, 0); Player.style.width = '200px'; },"
+        "  function () { Player.style.visibility = 'hidden'; },"
+        "  function () { Player.style.visibility = 'visible'; },"
+        "  function () { frames[0].location.href = 'next.htm'; }];"
+        "</script></body></html>");
     Page("frame.htm",
          "<html><body style='margin:0;background:rgb(250,250,210)'>"
          "<object classid='clsid:BF478CE6-5492-4BD1-8DC7-C4E5B56AA39C'"
@@ -89,33 +104,48 @@ TEST_F(WebKitPageControls, TheControlFollowsItsBoxInAFrameAndOnScrollingAndGoesW
     Page("next.htm", "<html><body style='margin:0;background:rgb(250,250,210)'></body></html>");
     wb_->Navigate(page);
     ASSERT_TRUE(RunUntil([&] { return navigations_.size() == 1; }));
-    ASSERT_TRUE(RunUntil([] { return Near(PixelAt(700, 500), kPageColour); })) << "the page is not shown";
-    // Black: the control without a recording.
-    ASSERT_TRUE(RunUntil([] { return PixelAt(90, 250) == kBlack; })) << "the page's control is not shown";
-    Screenshot("controls_in_frames");
-    EXPECT_TRUE(Near(PixelAt(39, 250), kPageColour));
-    EXPECT_TRUE(Near(PixelAt(141, 250), kPageColour));
-    // The frame's: its offset, border and the object's place in it.
-    ASSERT_TRUE(RunUntil([] { return PixelAt(305 + 20 + 30, 105 + 30 + 25) == kBlack; }))
-        << "the frame's control is not shown";
-    EXPECT_TRUE(Near(PixelAt(305 + 19, 105 + 30 + 25), kPageColour));
-    EXPECT_TRUE(Near(PixelAt(305 + 20 + 30, 105 + 29), kPageColour));
+    // Black: a control without a recording. The page's at its box; the
+    // frame's at the frame's offset, border and the object's place in it.
+    const auto shown = [](int left, int top, int width, int height) {
+        return PixelAt(left + width / 2, top + height / 2) == kBlack && PixelAt(left, top) == kBlack &&
+               PixelAt(left + width - 1, top + height - 1) == kBlack && Near(PixelAt(left - 1, top), kPageColour) &&
+               Near(PixelAt(left, top - 1), kPageColour) && Near(PixelAt(left + width, top), kPageColour) &&
+               Near(PixelAt(left, top + height), kPageColour);
+    };
+    const auto gone = [](int left, int top, int width, int height) {
+        return Near(PixelAt(left + width / 2, top + height / 2), kPageColour);
+    };
+    constexpr int kFrameLeft = 300 + 5 + 20, kFrameTop = 100 + 5 + 30;
+    EXPECT_TRUE(RunUntil([&] { return shown(40, 200, 100, 100); })) << Screenshot("page_control");
+    EXPECT_TRUE(RunUntil([&] { return shown(kFrameLeft, kFrameTop, 60, 50); })) << Screenshot("frame_control");
+    const auto next = [] { Click(700, 480); };
 
-    // Scrolled 100 pixels: both boxes 100 pixels higher.
-    wb_->Navigate("javascript:window.scrollTo(0, 100)");
-    ASSERT_TRUE(RunUntil([] { return PixelAt(90, 150) == kBlack && Near(PixelAt(90, 250), kPageColour); }))
-        << "the control did not follow its box";
-    EXPECT_TRUE(RunUntil([] { return PixelAt(355, 60) == kBlack; })) << "the frame's control did not follow";
-    // Scrolled out of the view: hidden, nothing left over the page.
-    wb_->Navigate("javascript:window.scrollTo(0, 1000)");
-    EXPECT_TRUE(RunUntil([] { return Near(PixelAt(90, 0), kPageColour) && Near(PixelAt(355, 0), kPageColour); }));
+    // Scrolled 100 pixels: both 100 pixels higher.
+    next();
+    EXPECT_TRUE(RunUntil([&] { return shown(40, 100, 100, 100) && shown(kFrameLeft, kFrameTop - 100, 60, 50); }))
+        << Screenshot("scrolled");
+    // Out of the view: hidden, nothing left over the page.
+    next();
+    EXPECT_TRUE(RunUntil([&] { return gone(40, 0, 100, 100) && gone(kFrameLeft, 0, 60, 50); }))
+        << Screenshot("out_of_view");
+    // Back in the view, resized by the page's style.
+    next();
+    EXPECT_TRUE(RunUntil([&] { return shown(40, 200, 200, 100) && shown(kFrameLeft, kFrameTop, 60, 50); }))
+        << Screenshot("resized");
+    // Hidden by the page's style, and shown again.
+    next();
+    EXPECT_TRUE(RunUntil([&] { return gone(40, 200, 200, 100); })) << Screenshot("hidden");
+    next();
+    EXPECT_TRUE(RunUntil([&] { return shown(40, 200, 200, 100); })) << Screenshot("shown_again");
 
-    // Back in the view, then the page is left: the controls go with it.
-    wb_->Navigate("javascript:window.scrollTo(0, 0)");
-    ASSERT_TRUE(RunUntil([] { return PixelAt(90, 250) == kBlack && PixelAt(355, 160) == kBlack; }));
+    // The frame's page is left: its control goes, the page's stays.
+    next();
+    EXPECT_TRUE(RunUntil([&] { return gone(kFrameLeft, kFrameTop, 60, 50) && shown(40, 200, 200, 100); }))
+        << Screenshot("frame_left");
+    // The page is left: its control goes with it.
     wb_->Navigate((temp_ / "next.htm").string());
     ASSERT_TRUE(RunUntil([&] { return navigations_.size() == 2; }));
-    EXPECT_TRUE(RunUntil([] { return Near(PixelAt(90, 250), kPageColour) && Near(PixelAt(355, 160), kPageColour); }));
+    EXPECT_TRUE(RunUntil([&] { return gone(40, 200, 200, 100); })) << Screenshot("page_left");
 }
 
 }  // namespace
