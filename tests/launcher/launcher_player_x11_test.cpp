@@ -34,14 +34,7 @@ bool Near(Rgb a, Rgb b, int tolerance = 40) {
     return std::abs(a.red - b.red) + std::abs(a.green - b.green) + std::abs(a.blue - b.blue) < tolerance;
 }
 
-Rgb ScreenPixel(int x, int y) {
-    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 1, 1);
-    if (pixbuf == nullptr) return Rgb{};
-    const guchar* p = gdk_pixbuf_get_pixels(pixbuf);
-    const Rgb pixel{p[0], p[1], p[2]};
-    g_object_unref(pixbuf);
-    return pixel;
-}
+Rgb ScreenPixel(int x, int y) { return Screenshot().At(x, y); }
 
 void Click(Display* display, int x, int y) {
     XTestFakeMotionEvent(display, -1, x, y, 0);
@@ -106,16 +99,8 @@ TEST_F(LauncherPlayerX11, APagePlaysItsLessonInTheObjectsBoxAndItsCloseEndsTheLa
     const fs::path program = temp_ / "app" / UniqueName("kvdplayer");
     fs::create_directories(program.parent_path());
     fs::copy_file(testsupport::BinFolder() / "brannock", program);
-    testsupport::SpawnOptions options;
-    options.argv = {program.string(), page.string()};
-    options.environment = {{"KVD_IPC_DIR", (temp_ / "ipc").string()},
-                           {platform::com::kRegistryVariable, registry.string()},
-                           {"KVD_DEBUG_OUTPUT", "1"},
-                           {"KVD_UI", std::nullopt},
-                           {"KVD_WEB", std::nullopt}};
-    options.descriptors = {{errors_.write.Get(), 2}};
-    testsupport::SpawnedProcess launcher(options);
-    errors_.write.Close();
+    const auto launcher =
+        StartLauncher({program.string(), page.string()}, {{platform::com::kRegistryVariable, registry.string()}});
 
     // The page's alerts, as the launcher's debug output reports them.
     const auto duration = LineWith(": Duration ");
@@ -174,7 +159,7 @@ TEST_F(LauncherPlayerX11, APagePlaysItsLessonInTheObjectsBoxAndItsCloseEndsTheLa
     XTestFakeKeyEvent(display, enter, False, 0);
     XFlush(display);
     XCloseDisplay(display);
-    const std::optional<int> status = launcher.WaitForExit();
+    const std::optional<int> status = launcher->WaitForExit();
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
 }

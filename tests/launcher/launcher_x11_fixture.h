@@ -78,8 +78,10 @@ private:
 // output.
 class Screenshot {
 public:
-    explicit Screenshot(const std::string& name) {
+    // Kept as `name`.png; not kept without a name.
+    explicit Screenshot(const std::string& name = std::string()) {
         pixbuf_ = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), 0, 0, kScreenWidth, kScreenHeight);
+        if (name.empty()) return;
         const char* output = std::getenv("KVD_TEST_OUTPUT");
         const fs::path folder = fs::path(output != nullptr ? output : ".") / "launcher_x11";
         fs::create_directories(folder);
@@ -155,6 +157,22 @@ protected:
     static std::string UniqueName(const std::string& stem) {
         std::random_device seed;
         return stem + std::to_string(seed()) + "_" + std::to_string(getpid());
+    }
+    // Starts the launcher `argv` on the display with its debug output to
+    // errors_, the environment changed by `environment` as well.
+    std::unique_ptr<testsupport::SpawnedProcess> StartLauncher(std::vector<std::string> argv,
+                                                               testsupport::EnvironmentChanges environment) {
+        testsupport::SpawnOptions options;
+        options.argv = std::move(argv);
+        options.environment = std::move(environment);
+        options.environment.insert(options.environment.end(), {{"KVD_IPC_DIR", (temp_ / "ipc").string()},
+                                                               {"KVD_DEBUG_OUTPUT", "1"},
+                                                               {"KVD_UI", std::nullopt},
+                                                               {"KVD_WEB", std::nullopt}});
+        options.descriptors = {{errors_.write.Get(), 2}};
+        auto launcher = std::make_unique<testsupport::SpawnedProcess>(options);
+        errors_.write.Close();
+        return launcher;
     }
     // The next debug line of the launcher that begins with `prefix`.
     std::optional<std::string> LineStarting(const std::string& prefix) {

@@ -168,17 +168,9 @@ TEST_F(LauncherProgramX11, ShowsItsPageOverTheWorkAreaAndItsExitButtonEndsItAndI
             "sleep"});
     }
 
-    testsupport::SpawnOptions options;
-    options.argv = {package.string()};
-    options.environment = {{"TMPDIR", (temp_ / "tmp").string()},
-                           {"KVD_IPC_DIR", (temp_ / "ipc").string()},
-                           {"KVD_COM_REGISTRY", (temp_ / "registry").string()},
-                           {"KVD_DEBUG_OUTPUT", "1"},
-                           {"KVD_UI", std::nullopt},
-                           {"KVD_WEB", std::nullopt}};
-    options.descriptors = {{errors_.write.Get(), 2}};
-    testsupport::SpawnedProcess launcher(options);
-    errors_.write.Close();
+    const auto launcher = StartLauncher(
+        {package.string()},
+        {{"TMPDIR", (temp_ / "tmp").string()}, {"KVD_COM_REGISTRY", (temp_ / "registry").string()}});
 
     const auto startPage = LineStarting("brannock: start page ");
     ASSERT_TRUE(startPage);
@@ -220,7 +212,7 @@ TEST_F(LauncherProgramX11, ShowsItsPageOverTheWorkAreaAndItsExitButtonEndsItAndI
     XFlush(display);
     XCloseDisplay(display);
 
-    const std::optional<int> status = launcher.WaitForExit();
+    const std::optional<int> status = launcher->WaitForExit();
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
     EXPECT_FALSE(fs::exists(folder));
