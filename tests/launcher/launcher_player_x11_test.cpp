@@ -36,13 +36,6 @@ bool Near(Rgb a, Rgb b, int tolerance = 40) {
 
 Rgb ScreenPixel(int x, int y) { return Screenshot().At(x, y); }
 
-void Click(Display* display, int x, int y) {
-    XTestFakeMotionEvent(display, -1, x, y, 0);
-    XTestFakeButtonEvent(display, 1, True, 0);
-    XTestFakeButtonEvent(display, 1, False, 0);
-    XFlush(display);
-}
-
 std::string LessonPage(const std::string& recording) {
     return "<html><body style='margin:0;height:2000px;background:rgb(250,250,210)'>"
            "<object id='Player' classid='clsid:BF478CE6-5492-4BD1-8DC7-C4E5B56AA39C'"
@@ -153,11 +146,7 @@ TEST_F(LauncherPlayerX11, APagePlaysItsLessonInTheObjectsBoxAndItsCloseEndsTheLa
     // The exit button (scrolled too) closes the window; Yes ends the launcher.
     Click(display, 600, 340);
     EXPECT_TRUE(LineWith("box: 确认"));
-    ASSERT_TRUE(LoopUntil([&] { return FocusedWindowTitled(display, "确认") != 0; }));
-    const KeyCode enter = XKeysymToKeycode(display, XK_Return);
-    XTestFakeKeyEvent(display, enter, True, 0);
-    XTestFakeKeyEvent(display, enter, False, 0);
-    XFlush(display);
+    ASSERT_TRUE(PressEnterIn(display, "确认"));
     XCloseDisplay(display);
     const std::optional<int> status = launcher->WaitForExit();
     ASSERT_TRUE(status);

@@ -47,4 +47,20 @@ bool LoopUntil(const std::function<bool()>& done, int guardMs) {
 }
 
 
+void Click(Display* display, int x, int y) {
+    XTestFakeMotionEvent(display, -1, x, y, 0);
+    XTestFakeButtonEvent(display, 1, True, 0);
+    XTestFakeButtonEvent(display, 1, False, 0);
+    XFlush(display);
+}
+
+bool PressEnterIn(Display* display, const std::string& title) {
+    if (!LoopUntil([&] { return FocusedWindowTitled(display, title) != 0; })) return false;
+    const KeyCode enter = XKeysymToKeycode(display, XK_Return);
+    XTestFakeKeyEvent(display, enter, True, 0);
+    XTestFakeKeyEvent(display, enter, False, 0);
+    XFlush(display);
+    return true;
+}
+
 }  // namespace launchertest

@@ -199,17 +199,11 @@ TEST_F(LauncherProgramX11, ShowsItsPageOverTheWorkAreaAndItsExitButtonEndsItAndI
     EXPECT_EQ(ViewableTopLevels(display), 1) << "the launcher's window and no alert box";
 
     // The exit button asks the question of the package's language file.
-    XTestFakeMotionEvent(display, -1, 520, 440, 0);
-    XTestFakeButtonEvent(display, 1, True, 0);
-    XTestFakeButtonEvent(display, 1, False, 0);
-    XFlush(display);
+    Click(display, 520, 440);
     EXPECT_TRUE(LineStarting("box: 确认: Leave this lesson?"));
     ASSERT_TRUE(LoopUntil([&] { return FocusedWindowTitled(display, "确认") != 0; }));
     Screenshot("launcher_exit_question");
-    const KeyCode enter = XKeysymToKeycode(display, XK_Return);
-    XTestFakeKeyEvent(display, enter, True, 0);
-    XTestFakeKeyEvent(display, enter, False, 0);
-    XFlush(display);
+    ASSERT_TRUE(PressEnterIn(display, "确认"));
     XCloseDisplay(display);
 
     const std::optional<int> status = launcher->WaitForExit();
