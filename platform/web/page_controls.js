@@ -258,6 +258,16 @@
     for (var i = 0; i < elements.length; ++i) if (elements[i].contentWindow === source) return elements[i];
     return null;
   }
+  // Whether `proxy` is named in the child frame `source` or below it: a
+  // frame places only its own controls.
+  function ownsProxy(source, proxy) {
+    for (var i = 0; i < window.frames.length; ++i) {
+      if (window.frames[i] !== source) continue;
+      var stem = "f" + path.concat([i]).join(".");
+      return proxy.indexOf(stem + ":") === 0 || proxy.indexOf(stem + ".") === 0;
+    }
+    return false;
+  }
   function reportChildBoxes() {
     Object.keys(childBoxes).forEach(function (proxy) {
       var child = childBoxes[proxy];
@@ -284,7 +294,8 @@
     if (!data || typeof data !== "object") return;
     if (data.kvdControlsMessage && event.source === window.top) {
       receive(data.kvdControlsMessage);
-    } else if (data.kvdControlsBox && frameElementOf(event.source)) {
+    } else if (data.kvdControlsBox && frameElementOf(event.source) &&
+               ownsProxy(event.source, String(data.kvdControlsBox.proxy))) {
       var proxy = String(data.kvdControlsBox.proxy);
       childBoxes[proxy] = {source: event.source, box: data.kvdControlsBox.box, lastBox: null};
       reportChildBoxes();
