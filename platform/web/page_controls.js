@@ -18,7 +18,8 @@
 // Boxes: each proxy reports its box in device pixels of the top frame on
 // creation, scroll, resize, layout change and visibility change. A frame
 // passes its boxes to its parent by postMessage; the parent adds the frame
-// element's offset. The native side's messages reach the top frame, which
+// element's offset, keeps them and sends them again when the frame element
+// moves, and takes from a frame only the boxes of proxies named in it. The native side's messages reach the top frame, which
 // hands those of a frame's proxy down the frame path in the proxy's name.
 (function () {
   "use strict";
@@ -226,6 +227,9 @@
     queueBoxes();
   }).observe(document, {childList: true, subtree: true});
 
+  // "members" repeats what kvdHostable gave the proxy at its creation (the
+  // proxy needs its members before the page's next script, which runs
+  // before any answer arrives), so it is not read.
   function receive(message) {
     var state = proxies[message.proxy];
     if (!state) return;
