@@ -5,6 +5,7 @@
 // WebKitGTK on a display, else headless with the null browser), answers
 // later starts and runs the main window.
 #include "launcher/launcher_units.h"
+#include "launcher/player_installer.h"
 #include "launcher/tmain_form.h"
 #include "launcher/tone_instance.h"
 #include "platform/forms/gtk_forms_backend.h"
@@ -16,7 +17,7 @@ int main() {
     if (launcher::TOneInstance::Check(true)) return 0;
 
     platform::forms::StartFormsBackend();
-    platform::web::StartWebBackend();
+    platform::web::StartWebBackend({launcher::CLSID_KVDPlayerCtrl});
     launcher::OneInstance()->StartAnswering();
     platform::forms::TApplication& application = platform::forms::Application();
     application.CreateForm<launcher::TMainForm>();

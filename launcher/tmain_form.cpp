@@ -159,6 +159,8 @@ void TMainForm::WBNavigateComplete2(Persistent&, const std::string& url) {
 }
 
 void TMainForm::Cleanup() {
+    // The page's controls end first: the process may end in the walk below.
+    if (WB != nullptr && WB->Browser() != nullptr) WB->Browser()->ReleasePageControls();
     // Only a folder this run made: a start-up that failed before making
     // one leaves nothing to remove.
     if (packed_ && !tempDir_.empty()) environment_.removeFolder(tempDir_);

@@ -27,6 +27,9 @@ public:
     virtual void Shown(Window window, bool visible, bool activate) = 0;
     virtual void Placed(Window window, const Rect& rect) = 0;
     virtual void Raised(Window window) = 0;
+    // The top-level window now lives in the foreign window `foreignParent`
+    // at `rect` (in its coordinates); Placed rectangles are in them too.
+    virtual void Embedded(Window window, std::uint64_t foreignParent, const Rect& rect) = 0;
     // Something in the top-level window's tree was drawn, moved or shown.
     virtual void Changed(Window topLevel) = 0;
     virtual void CursorChanged(Window topLevel, Cursor cursor) = 0;

@@ -22,6 +22,7 @@ public:
     void Shown(Window, bool, bool) override {}
     void Placed(Window, const Rect&) override {}
     void Raised(Window) override {}
+    void Embedded(Window, std::uint64_t, const Rect&) override {}
     void Changed(Window) override {}
     void CursorChanged(Window, Cursor) override {}
     void Flush() override {}

@@ -55,6 +55,10 @@ bool PostThreadMessage(ThreadId thread, std::uint32_t message, WParam wParam, LP
 
 void PostQuitMessage(int exitCode) { Core().CurrentQueue()->Quit(exitCode); }
 
+int QueueWakeDescriptor() { return Core().CurrentQueue()->WakeDescriptor(); }
+void ClearQueueWake() { Core().CurrentQueue()->ClearWakeDescriptor(); }
+std::optional<std::uint32_t> NextQueueTimerMs() { return Core().CurrentQueue()->NextTimerDueMs(); }
+
 std::uintptr_t SetTimer(Window window, std::uintptr_t id, std::uint32_t elapseMs) {
     std::shared_ptr<ThreadQueue> queue = Core().CurrentQueue();
     if (window != Window::None && Core().ThreadOf(window) != queue->Id()) return 0;

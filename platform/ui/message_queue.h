@@ -14,6 +14,7 @@
 #include "platform/ui/window.h"
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace platform::ui {
@@ -59,5 +60,14 @@ std::uint32_t RegisterWindowMessage(std::string_view name);
 // belongs to the thread and the result is a new id. 0 on failure.
 std::uintptr_t SetTimer(Window window, std::uintptr_t id, std::uint32_t elapseMs);
 bool KillTimer(Window window, std::uintptr_t id);
+
+// For a thread that runs another event loop (GLib's) instead of GetMessage:
+// a descriptor of the calling thread's queue that becomes readable when a
+// message may be waiting (-1 when none can be made); ClearQueueWake reads it
+// empty, before the loop takes the messages with PeekMessage. And the
+// milliseconds until the thread's next timer is due; nothing without timers.
+int QueueWakeDescriptor();
+void ClearQueueWake();
+std::optional<std::uint32_t> NextQueueTimerMs();
 
 }  // namespace platform::ui

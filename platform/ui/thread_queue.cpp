@@ -2,6 +2,9 @@
 
 #include "platform/base/tick.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 
@@ -13,6 +16,7 @@ bool ThreadQueue::Post(const Message& message) {
         if (closed_) return false;
         posted_.push_back(message);
         ++wakes_;
+        SignalLocked();
     }
     woken_.notify_all();
     return true;
@@ -22,6 +26,7 @@ void ThreadQueue::Wake() {
     {
         std::lock_guard lock(mutex_);
         ++wakes_;
+        SignalLocked();
     }
     woken_.notify_all();
 }
@@ -32,6 +37,7 @@ void ThreadQueue::Quit(int exitCode) {
         quit_ = true;
         exitCode_ = exitCode;
         ++wakes_;
+        SignalLocked();
     }
     woken_.notify_all();
 }
@@ -86,6 +92,7 @@ std::uintptr_t ThreadQueue::SetTimer(Window window, std::uintptr_t id, std::uint
         timers_.push_back(Timer{window, id, elapseMs, now});
     }
     ++wakes_;
+    SignalLocked();
     woken_.notify_all();
     return id;
 }
@@ -102,6 +109,46 @@ void ThreadQueue::KillTimersOf(Window window) {
     std::erase_if(timers_, [&](const Timer& t) { return t.window == window; });
 }
 
+void ThreadQueue::SignalLocked() {
+    if (!wakeDescriptor_.Valid()) return;
+    const std::uint64_t one = 1;
+    // Non-blocking: a counter already full still reads as readable.
+    [[maybe_unused]] const ssize_t written = ::write(wakeDescriptor_.Get(), &one, sizeof one);
+}
+
+int ThreadQueue::WakeDescriptor() {
+    std::lock_guard lock(mutex_);
+    if (!wakeDescriptor_.Valid()) {
+        wakeDescriptor_ = FileDescriptor(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+        // What is waiting already must not be missed.
+        if (!posted_.empty() || quit_) SignalLocked();
+    }
+    return wakeDescriptor_.Get();
+}
+
+void ThreadQueue::ClearWakeDescriptor() {
+    std::lock_guard lock(mutex_);
+    if (!wakeDescriptor_.Valid()) return;
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t read = ::read(wakeDescriptor_.Get(), &count, sizeof count);
+}
+
+std::optional<std::uint32_t> ThreadQueue::NextTimerDueMs() const {
+    std::lock_guard lock(mutex_);
+    if (timers_.empty()) return std::nullopt;
+    return MsToNextTimerLocked();
+}
+
+std::uint32_t ThreadQueue::MsToNextTimerLocked() const {
+    const std::uint32_t now = TickCount();
+    std::uint32_t wait = UINT32_MAX;
+    for (const Timer& timer : timers_) {
+        const std::uint32_t passed = now - timer.start;
+        wait = std::min(wait, passed >= timer.elapse ? 0u : timer.elapse - passed);
+    }
+    return wait;
+}
+
 std::uint64_t ThreadQueue::WakeCount() const {
     std::lock_guard lock(mutex_);
     return wakes_;
@@ -114,12 +161,7 @@ void ThreadQueue::WaitForWake(std::uint64_t seen) {
         woken_.wait(lock, [&] { return wakes_ != seen; });
         return;
     }
-    const std::uint32_t now = TickCount();
-    std::uint32_t wait = UINT32_MAX;
-    for (const Timer& timer : timers_) {
-        const std::uint32_t passed = now - timer.start;
-        wait = std::min(wait, passed >= timer.elapse ? 0u : timer.elapse - passed);
-    }
+    const std::uint32_t wait = MsToNextTimerLocked();
     // The tick may be a test's fake clock that real time does not move; the
     // caller looks at the timers again after this wait either way.
     woken_.wait_for(lock, std::chrono::milliseconds(wait), [&] { return wakes_ != seen; });

@@ -4,12 +4,14 @@
 // windows' invalid areas. Posting and waking are safe from any thread; the
 // rest is called by the owning thread.
 
+#include "platform/base/file_descriptor.h"
 #include "platform/ui/message_queue.h"
 
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace platform::ui {
@@ -45,7 +47,22 @@ public:
     // Waits until the counter differs from `seen` or the next timer is due.
     void WaitForWake(std::uint64_t seen);
 
+    // For a thread that waits in another loop (GLib's): a descriptor that
+    // becomes readable at every post and wake from now on (made on the
+    // first call, -1 when it cannot be made; the queue owns it), and
+    // ClearWakeDescriptor to read it empty before taking messages.
+    int WakeDescriptor();
+    void ClearWakeDescriptor();
+    // Milliseconds until the next timer is due (0: due now); nothing
+    // without timers.
+    std::optional<std::uint32_t> NextTimerDueMs() const;
+
 private:
+    // With mutex_ held: after each wake; the time to the next timer
+    // (UINT32_MAX without timers).
+    void SignalLocked();
+    std::uint32_t MsToNextTimerLocked() const;
+
     struct Timer {
         Window window;
         std::uintptr_t id;
@@ -63,6 +80,7 @@ private:
     int exitCode_ = 0;
     bool closed_ = false;
     std::uintptr_t nextThreadTimer_ = 1;
+    FileDescriptor wakeDescriptor_;
 };
 
 }  // namespace platform::ui

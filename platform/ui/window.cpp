@@ -23,6 +23,8 @@ std::uint32_t GetWindowThreadId(Window window) { return Core().ThreadOf(window);
 bool ShowWindow(Window window, int command) { return Core().Show(window, command); }
 bool SetWindowPos(Window window, const Rect& rect, std::uint32_t flags) { return Core().SetPos(window, rect, flags); }
 bool BringWindowToTop(Window window) { return Core().Raise(window); }
+bool EmbedWindow(Window topLevel, std::uint64_t foreignParent) { return Core().Embed(topLevel, foreignParent); }
+std::uint64_t EmbeddedParent(Window topLevel) { return Core().ForeignParent(topLevel); }
 Rect GetClientRect(Window window) { return Core().ClientRect(window); }
 Rect GetWindowRect(Window window) { return Core().WindowRect(window); }
 bool InvalidateRect(Window window, std::optional<Rect> rect, bool erase) {

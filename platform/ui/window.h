@@ -86,6 +86,17 @@ bool ShowWindow(Window window, int command);
 bool SetWindowPos(Window window, const Rect& rect, std::uint32_t flags);
 bool BringWindowToTop(Window window);
 
+// Owner thread. Embeds a top-level window into `foreignParent`, a window of
+// another client of the display (an X window id, such as a browser's): its
+// rectangle is from then on in that window's coordinates, and it shows over
+// it and goes with it. Should the foreign window vanish first, the display
+// destroys the embedded one with it; the ui window lives on until
+// destroyed. The headless back end only records the parent. False for a
+// child window, a foreign id of 0 or on another thread.
+bool EmbedWindow(Window topLevel, std::uint64_t foreignParent);
+// Any thread. The foreign parent of an embedded window, else 0.
+std::uint64_t EmbeddedParent(Window topLevel);
+
 // Any thread. The client rectangle is (0, 0, width, height); the window
 // rectangle is in screen coordinates. Empty for a handle that is not a window.
 Rect GetClientRect(Window window);

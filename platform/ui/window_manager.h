@@ -47,6 +47,8 @@ public:
     bool Show(Window window, int command);
     bool SetPos(Window window, const Rect& rect, std::uint32_t flags);
     bool Raise(Window window);
+    bool Embed(Window window, std::uint64_t foreignParent);
+    std::uint64_t ForeignParent(Window window);
     Rect ClientRect(Window window);
     Rect WindowRect(Window window);
     bool Invalidate(Window window, std::optional<Rect> rect, bool erase);
@@ -116,6 +118,7 @@ private:
         std::uint32_t style = 0;
         Window parent = Window::None;
         Window owner = Window::None;
+        std::uint64_t foreignParent = 0;  // embedded top-level: the foreign window
         std::vector<Window> children;  // bottom to top
         Rect rect;
         bool visible = false;

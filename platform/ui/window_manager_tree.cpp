@@ -235,6 +235,28 @@ bool WindowManager::Raise(Window window) {
     return true;
 }
 
+bool WindowManager::Embed(Window window, std::uint64_t foreignParent) {
+    Rect rect;
+    {
+        const ThreadId self = SelfId();
+        std::lock_guard lock(mutex_);
+        WindowRecord* record = Find(window);
+        if (record == nullptr || record->thread != self || record->parent != Window::None || foreignParent == 0) {
+            return false;
+        }
+        record->foreignParent = foreignParent;
+        rect = record->rect;
+    }
+    Display().Embedded(window, foreignParent, rect);
+    return true;
+}
+
+std::uint64_t WindowManager::ForeignParent(Window window) {
+    std::lock_guard lock(mutex_);
+    WindowRecord* record = Find(window);
+    return record == nullptr ? 0 : record->foreignParent;
+}
+
 void WindowManager::MoveToTopLocked(const WindowRecord& record) {
     std::vector<Window>& siblings =
         record.parent == Window::None ? topLevels_ : Find(record.parent)->children;

@@ -147,6 +147,7 @@ public:
     void Shown(Window window, bool visible, bool activate) override;
     void Placed(Window window, const Rect& rect) override;
     void Raised(Window window) override;
+    void Embedded(Window window, std::uint64_t foreignParent, const Rect& rect) override;
     void Changed(Window topLevel) override;
     void CursorChanged(Window topLevel, Cursor cursor) override;
     void Flush() override;
@@ -428,6 +429,20 @@ void X11Backend::Raised(Window window) {
         std::lock_guard lock(displayMutex_);
         if (closed_ || lost_) return;
         XRaiseWindow(display_, xid);
+        XFlush(display_);
+    }
+    Wake();
+}
+
+void X11Backend::Embedded(Window window, std::uint64_t foreignParent, const Rect& rect) {
+    const ::Window xid = XidOf(window);
+    if (xid == 0) return;
+    {
+        std::lock_guard lock(displayMutex_);
+        if (closed_ || lost_) return;
+        // A foreign window that is gone already gives BadWindow, which the
+        // error handler notes; the window then stays where it was.
+        XReparentWindow(display_, xid, static_cast<::Window>(foreignParent), rect.left, rect.top);
         XFlush(display_);
     }
     Wake();

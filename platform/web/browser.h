@@ -58,6 +58,9 @@ public:
     // Starts a navigation: a target beginning with "/" is a file path,
     // anything else a URL ("about:blank", "http://...").
     virtual void Navigate(const std::string& target) = 0;
+    // Releases the controls the page hosts (their windows and threads end);
+    // the page stays. For a host about to end the process.
+    virtual void ReleasePageControls() {}
 
 protected:
     // For back ends: report to the debug output, then to the host.

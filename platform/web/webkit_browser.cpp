@@ -3,11 +3,16 @@
 #include <webkit2/webkit2.h>
 
 #include "platform/base/debug_output.h"
+#include "platform/web/glib_ui_pump.h"
+#include "platform/web/gtk_x11_window.h"
+#include "platform/web/page_controls.h"
+#include "platform/web/top_level_frames.h"
 
 namespace platform::web {
 namespace {
 
 constexpr const char* kCloseHandler = "kvdCloseWindow";
+constexpr const char* kControlsHandler = "kvdControls";
 
 // Runs in the top frame before the page's own scripts. The handler is taken
 // now, so a page that later replaces window.webkit still reaches us.
@@ -20,7 +25,24 @@ constexpr const char* kCloseScript =
 WebKitBrowser* Self(gpointer data) { return static_cast<WebKitBrowser*>(data); }
 
 void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer browser) {
+    if (event == WEBKIT_LOAD_STARTED) Self(browser)->LoadStarted();
     if (event == WEBKIT_LOAD_FINISHED) Self(browser)->LoadFinished();
+}
+
+void OnControlsMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer browser) {
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_string(value)) {
+        DebugOutput("web: page message dropped: not a text");
+        return;
+    }
+    gchar* text = jsc_value_to_string(value);
+    Self(browser)->ControlsMessage(text != nullptr ? text : "");
+    g_free(text);
+}
+
+gboolean OnMirrorTick(gpointer browser) {
+    Self(browser)->MirrorTick();
+    return G_SOURCE_CONTINUE;
 }
 
 gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer browser) {
@@ -39,8 +61,11 @@ GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) { return 
 
 }  // namespace
 
-WebKitBrowser::WebKitBrowser(WebKitWebContext* context, GtkWidget* slot, BrowserHost& host) : Browser(host) {
+WebKitBrowser::WebKitBrowser(WebKitWebContext* context, GtkWidget* slot, BrowserHost& host,
+                             std::vector<com::CLSID> hostable)
+    : Browser(host), candidates_(std::move(hostable)) {
     content_ = webkit_user_content_manager_new();
+
     webkit_user_content_manager_register_script_message_handler(content_, kCloseHandler);
     WebKitUserScript* script = webkit_user_script_new(kCloseScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -64,6 +89,11 @@ WebKitBrowser::WebKitBrowser(WebKitWebContext* context, GtkWidget* slot, Browser
 }
 
 WebKitBrowser::~WebKitBrowser() {
+    // The controls go first: their windows and threads end before the page.
+    if (controlsTimer_ != 0) g_source_remove(controlsTimer_);
+    controls_.reset();
+    frames_.reset();
+    pump_.reset();
     g_signal_handlers_disconnect_by_data(view_, this);
     g_signal_handlers_disconnect_by_data(content_, this);
     gtk_widget_destroy(GTK_WIDGET(view_));
@@ -71,7 +101,30 @@ WebKitBrowser::~WebKitBrowser() {
     g_object_unref(content_);
 }
 
+void WebKitBrowser::StartControls() {
+    // Once, at the first navigation: the launcher may have registered the
+    // control after the browser was made.
+    if (controlsChecked_) return;
+    controlsChecked_ = true;
+    const std::vector<HostableClass> hostable = DescribeHostableClasses(candidates_);
+    if (hostable.empty()) return;
+    std::vector<com::CLSID> classes;
+    for (const HostableClass& hostableClass : hostable) classes.push_back(hostableClass.clsid);
+    frames_ = std::make_unique<TopLevelFrames>();
+    controls_ = std::make_unique<PageControls>(static_cast<PageSide&>(*this), *frames_, std::move(classes));
+    webkit_user_content_manager_register_script_message_handler(content_, kControlsHandler);
+    const std::string source = PageControlsScript(hostable);
+    WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content_, script);
+    webkit_user_script_unref(script);
+    g_signal_connect(content_, "script-message-received::kvdControls", G_CALLBACK(OnControlsMessage), this);
+    pump_ = std::make_unique<GlibUiPump>();
+    controlsTimer_ = g_timeout_add(kMirrorPeriodMs, OnMirrorTick, this);
+}
+
 void WebKitBrowser::Navigate(const std::string& target) {
+    StartControls();
     if (!target.starts_with("/")) {
         webkit_web_view_load_uri(view_, target.c_str());
         return;
@@ -110,6 +163,42 @@ bool WebKitBrowser::ScriptDialog(WebKitScriptDialog* dialog) {
     // text is never set gives null.
     if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM) webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
     return true;
+}
+
+void WebKitBrowser::ReleasePageControls() {
+    if (controls_) controls_->ReleaseAll();
+}
+
+void WebKitBrowser::LoadStarted() {
+    if (controls_) controls_->ReleaseAll();
+}
+
+void WebKitBrowser::ControlsMessage(const std::string& text) {
+    if (!controls_) return;
+    // Boxes are in the view's pixels; frames go into the browser's X
+    // window at the view's offset in it (on the screen without X).
+    GtkWidget* view = GTK_WIDGET(view_);
+    const std::uint64_t browserWindow = TopLevelX11Window(view);
+    int x = 0;
+    int y = 0;
+    if (browserWindow != 0 && gtk_widget_translate_coordinates(view, gtk_widget_get_toplevel(view), 0, 0, &x, &y)) {
+        frames_->SetForeignParent(browserWindow);
+        frames_->SetOrigin(ui::Point{x, y});
+    } else if (GdkWindow* window = gtk_widget_get_window(view)) {
+        gdk_window_get_origin(window, &x, &y);
+        frames_->SetOrigin(ui::Point{x, y});
+    }
+    controls_->HandleMessage(text);
+}
+
+void WebKitBrowser::MirrorTick() {
+    if (controls_) controls_->PushMirrors();
+}
+
+void WebKitBrowser::Send(const std::string& message) {
+    // A message is a JSON object, itself a script expression.
+    const std::string script = "window.__kvdControls && window.__kvdControls.route(" + message + ");";
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 void WebKitBrowser::CloseRequested() {

@@ -16,10 +16,22 @@
 //   - Before-unload questions are confirmed without asking, so a
 //     navigation the host starts is never held up.
 //   - window.open and links to new windows open nothing.
+//   - Controls: with hostable classes, the page side of hosted controls
+//     (page_controls.js) runs at document start in every frame, and its
+//     messages reach a PageControls whose answers run in the top frame.
+//     Controls show in frames embedded in the browser's X window
+//     (top_level_frames.h); this thread's ui messages are dispatched from
+//     the GLib loop (glib_ui_pump.h); every kMirrorPeriodMs the mirrors
+//     are pushed. A new main-frame load, a page's pagehide and the
+//     browser's end release the controls.
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/web/browser.h"
+#include "platform/web/page_controls_script.h"
+#include "platform/web/page_side.h"
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _WebKitWebContext WebKitWebContext;
@@ -29,22 +41,42 @@ typedef struct _WebKitScriptDialog WebKitScriptDialog;
 
 namespace platform::web {
 
-class WebKitBrowser : public Browser {
+class GlibUiPump;
+class TopLevelFrames;
+class PageControls;
+
+class WebKitBrowser : public Browser, private PageSide {
 public:
-    // The view is made in `context` and packed into `slot`, a GtkBox.
-    WebKitBrowser(WebKitWebContext* context, GtkWidget* slot, BrowserHost& host);
+    // The view is made in `context` and packed into `slot`, a GtkBox;
+    // `hostable`: the classes its pages may host (none: no controls);
+    // those hostable at the first navigation are.
+    WebKitBrowser(WebKitWebContext* context, GtkWidget* slot, BrowserHost& host,
+                  std::vector<com::CLSID> hostable = {});
     ~WebKitBrowser() override;
 
     void Navigate(const std::string& target) override;
+    void ReleasePageControls() override;
 
     // For the GTK signal handlers.
     void LoadFinished();
     bool ScriptDialog(WebKitScriptDialog* dialog);
     void CloseRequested();
+    void LoadStarted();
+    void ControlsMessage(const std::string& text);
+    void MirrorTick();
 
 private:
+    void Send(const std::string& message) override;
+    void StartControls();
+
     WebKitUserContentManager* content_ = nullptr;
     WebKitWebView* view_ = nullptr;
+    std::vector<com::CLSID> candidates_;
+    bool controlsChecked_ = false;
+    std::unique_ptr<TopLevelFrames> frames_;
+    std::unique_ptr<PageControls> controls_;
+    std::unique_ptr<GlibUiPump> pump_;
+    unsigned controlsTimer_ = 0;
 };
 
 }  // namespace platform::web

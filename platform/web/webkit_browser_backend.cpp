@@ -11,17 +11,17 @@
 
 namespace platform::web {
 
-bool StartWebBackend() {
+bool StartWebBackend(std::vector<com::CLSID> hostable) {
     if (dynamic_cast<forms::GtkFormsBackend*>(&forms::CurrentFormsBackend()) == nullptr) return false;
     if (const char* web = std::getenv("KVD_WEB"); web != nullptr && std::strcmp(web, "null") == 0) {
         DebugOutput("web: KVD_WEB=null, the null browser");
         return false;
     }
-    InstallBrowserBackend(std::make_unique<WebKitBrowserBackend>());
+    InstallBrowserBackend(std::make_unique<WebKitBrowserBackend>(std::move(hostable)));
     return true;
 }
 
-WebKitBrowserBackend::WebKitBrowserBackend() {
+WebKitBrowserBackend::WebKitBrowserBackend(std::vector<com::CLSID> hostable) : hostable_(std::move(hostable)) {
     context_ = webkit_web_context_new();
     // Must be set before the first web process starts; pages still read
     // their own folders, the network process loading file:// for them.
@@ -31,7 +31,7 @@ WebKitBrowserBackend::WebKitBrowserBackend() {
 WebKitBrowserBackend::~WebKitBrowserBackend() { g_object_unref(context_); }
 
 std::unique_ptr<Browser> WebKitBrowserBackend::CreateBrowser(void* nativeSlot, BrowserHost& host) {
-    return std::make_unique<WebKitBrowser>(context_, static_cast<GtkWidget*>(nativeSlot), host);
+    return std::make_unique<WebKitBrowser>(context_, static_cast<GtkWidget*>(nativeSlot), host, hostable_);
 }
 
 }  // namespace platform::web

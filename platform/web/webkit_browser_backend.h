@@ -5,7 +5,9 @@
 // stand-in's GTK back end, whose browser slots are GtkBoxes.
 
 #include <memory>
+#include <vector>
 
+#include "platform/com/guid.h"
 #include "platform/web/browser_backend.h"
 
 typedef struct _WebKitWebContext WebKitWebContext;
@@ -14,13 +16,14 @@ namespace platform::web {
 
 // Installs the WebKitGTK back end when the forms stand-in runs on GTK
 // (StartFormsBackend found a display) and KVD_WEB is not "null". True when
-// installed. On the main thread, before the first browser is made.
-bool StartWebBackend();
+// installed. On the main thread, before the first browser is made. Pages
+// of its browsers host controls of the `hostable` classes (webkit_browser.h).
+bool StartWebBackend(std::vector<com::CLSID> hostable = {});
 
 class WebKitBrowserBackend : public BrowserBackend {
 public:
     // GTK must have been started.
-    WebKitBrowserBackend();
+    explicit WebKitBrowserBackend(std::vector<com::CLSID> hostable = {});
     ~WebKitBrowserBackend() override;
     WebKitBrowserBackend(const WebKitBrowserBackend&) = delete;
     WebKitBrowserBackend& operator=(const WebKitBrowserBackend&) = delete;
@@ -29,6 +32,7 @@ public:
 
 private:
     WebKitWebContext* context_ = nullptr;
+    const std::vector<com::CLSID> hostable_;
 };
 
 }  // namespace platform::web

@@ -3,140 +3,10 @@
 // this test's own without a window manager. GTK starts once per process, so these
 // tests have a binary of their own, and one server and one GTK serve every
 // test the process runs (CTest runs each in a process of its own).
-// gtest and the test support first: Xlib defines macros (None, Bool) that
-// their headers would trip on.
-#include <gtest/gtest.h>
+#include "tests/launcher/launcher_x11_fixture.h"
 
-#include "tests/support/private_x_server.h"
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
-#include <gtk/gtk.h>
-
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <functional>
-#include <memory>
-#include <optional>
-#include <random>
-#include <string>
-#include <vector>
-
-#include "launcher/tprogress_form.h"
-#include "platform/base/message_box_flags.h"
-#include "platform/forms/gtk_forms_backend.h"
-#include "platform/forms/tapplication.h"
-#include "platform/forms/tform.h"
-#include "platform/forms/ttimer.h"
-#include "qnutils/qn_lang_utils.h"
-#include "qnutils/tqn_application.h"
-#include "qnutils/tqn_vclfn.h"
-#include "tests/support/child_process.h"
-#include "tests/support/file_bytes.h"
-#include "tests/support/named_helper.h"
-#include "tests/support/spawned_process.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/zip_builder.h"
-
+namespace launchertest {
 namespace {
-
-namespace fs = std::filesystem;
-using namespace platform::forms;
-
-constexpr int kScreenWidth = 1024;
-constexpr int kScreenHeight = 768;
-
-class GtkSession {
-public:
-    static GtkSession& Get() {
-        static GtkSession session;
-        return session;
-    }
-    bool Started() const { return started_; }
-    const std::string& DisplayName() const { return server_.DisplayName(); }
-
-private:
-    GtkSession() : server_(kScreenWidth, kScreenHeight) {
-        setenv("DISPLAY", server_.DisplayName().c_str(), 1);
-        unsetenv("KVD_UI");
-        started_ = StartFormsBackend();
-    }
-    testsupport::PrivateXServer server_;
-    bool started_ = false;
-};
-
-// The whole screen as the X server holds it, kept as a PNG with the test
-// output.
-class Screenshot {
-public:
-    explicit Screenshot(const std::string& name) {
-        pixbuf_ = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), 0, 0, kScreenWidth, kScreenHeight);
-        const char* output = std::getenv("KVD_TEST_OUTPUT");
-        const fs::path folder = fs::path(output != nullptr ? output : ".") / "launcher_x11";
-        fs::create_directories(folder);
-        path_ = folder / (name + ".png");
-        if (pixbuf_ != nullptr) gdk_pixbuf_save(pixbuf_, path_.c_str(), "png", nullptr, nullptr);
-    }
-    ~Screenshot() {
-        if (pixbuf_ != nullptr) g_object_unref(pixbuf_);
-    }
-    bool Valid() const { return pixbuf_ != nullptr; }
-    const fs::path& Path() const { return path_; }
-
-    Rgb At(int x, int y) const {
-        const guchar* p = gdk_pixbuf_get_pixels(pixbuf_) + y * gdk_pixbuf_get_rowstride(pixbuf_) +
-                          x * gdk_pixbuf_get_n_channels(pixbuf_);
-        return Rgb{p[0], p[1], p[2]};
-    }
-    // The smallest rectangle holding every pixel that is not black (the
-    // empty root window is).
-    TRect Drawn() const {
-        TRect r{kScreenWidth, kScreenHeight, 0, 0};
-        for (int y = 0; y < kScreenHeight; ++y) {
-            for (int x = 0; x < kScreenWidth; ++x) {
-                if (At(x, y) == Rgb{}) continue;
-                r = TRect{std::min(r.Left, x), std::min(r.Top, y), std::max(r.Right, x + 1), std::max(r.Bottom, y + 1)};
-            }
-        }
-        return r;
-    }
-    // The share of pixels in row y from x over width that are near `color`.
-    double Share(int x, int y, int width, Rgb color) const {
-        int near = 0;
-        for (int i = 0; i < width; ++i) {
-            const Rgb c = At(x + i, y);
-            if (std::abs(c.red - color.red) + std::abs(c.green - color.green) + std::abs(c.blue - color.blue) < 60) {
-                ++near;
-            }
-        }
-        return static_cast<double>(near) / width;
-    }
-    int DarkPixels(const TRect& r) const {
-        int dark = 0;
-        for (int y = r.Top; y < r.Bottom; ++y) {
-            for (int x = r.Left; x < r.Right; ++x) {
-                const Rgb c = At(x, y);
-                if (c.red + c.green + c.blue < 300) ++dark;
-            }
-        }
-        return dark;
-    }
-
-private:
-    GdkPixbuf* pixbuf_ = nullptr;
-    fs::path path_;
-};
-
-class LauncherX11 : public testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(GtkSession::Get().Started()) << "GTK did not start on the private server"; }
-};
 
 TEST_F(LauncherX11, ProgressWindowShowsBothBarsCentredWithTheirCaptions) {
     launcher::TProgressForm::ShowProgress("正在解压缩......", 50, 100, "正在处理文件: index.htm", 25, 100);
@@ -180,44 +50,6 @@ TEST_F(LauncherX11, BringToFrontRaisesAFormAboveTheOthers) {
     blue->BringToFront();  // a hidden form stays hidden
     Application().ProcessMessages();
     EXPECT_EQ(Screenshot("bring_to_front_hidden").At(500, 200), Rgb{});
-}
-
-// A window's title as the desktop reads it (_NET_WM_NAME, UTF-8).
-std::string WindowTitle(Display* display, Window window) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
-    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    if (XGetWindowProperty(display, window, name, 0, 1024, False, utf8, &type, &format, &count, &after, &data) !=
-            Success ||
-        data == nullptr) {
-        return std::string();
-    }
-    std::string title(reinterpret_cast<const char*>(data), count);
-    XFree(data);
-    return title;
-}
-
-// The X window that holds the keyboard, or its nearest ancestor, titled
-// `title`; 0 when the focus is elsewhere.
-Window FocusedWindowTitled(Display* display, const std::string& title) {
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(display, &focus, &revert);
-    while (focus != 0 && focus != PointerRoot && focus != DefaultRootWindow(display)) {
-        if (WindowTitle(display, focus) == title) return focus;
-        Window root = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        if (XQueryTree(display, focus, &root, &parent, &children, &count) == 0) break;
-        if (children != nullptr) XFree(children);
-        focus = parent;
-    }
-    return 0;
 }
 
 TEST_F(LauncherX11, QuestionBoxTakesTheKeyboardAndEnterGivesItsDefaultButton) {
@@ -274,16 +106,6 @@ TEST_F(LauncherX11, QuestionBoxTakesTheKeyboardAndEnterGivesItsDefaultButton) {
     qnutils::FinalizeQNLangUtils();
 }
 
-// Runs GTK's loop until `done` holds, at most `guardMs`; what `done` gives
-// then.
-bool LoopUntil(const std::function<bool()>& done, int guardMs = 20000) {
-    const guint heartbeat = g_timeout_add(20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-    const gint64 deadline = g_get_monotonic_time() + gint64{guardMs} * 1000;
-    while (!done() && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, TRUE);
-    g_source_remove(heartbeat);
-    return done();
-}
-
 // The top-level windows the X server shows.
 int ViewableTopLevels(Display* display) {
     Window root = 0;
@@ -314,24 +136,6 @@ constexpr const char* kLessonPage =
     "border:0;background:rgb(200,40,40)' onclick='window.close()'>exit</button>"
     "<script>window.onload = function () { alert('welcome'); };</script>"
     "</body></html>";
-
-class LauncherProgramX11 : public LauncherX11 {
-protected:
-    static std::string UniqueName(const std::string& stem) {
-        std::random_device seed;
-        return stem + std::to_string(seed()) + "_" + std::to_string(getpid());
-    }
-    // The next debug line of the launcher that begins with `prefix`.
-    std::optional<std::string> LineStarting(const std::string& prefix) {
-        while (const auto line = testsupport::ReadLine(errors_.read.Get())) {
-            if (line->rfind(prefix, 0) == 0) return line;
-        }
-        return std::nullopt;
-    }
-
-    testsupport::TempDir temp_;
-    testsupport::Pipe errors_ = testsupport::MakePipe();
-};
 
 TEST_F(LauncherProgramX11, ShowsItsPageOverTheWorkAreaAndItsExitButtonEndsItAndItsNamesakes) {
     signal(SIGPIPE, SIG_IGN);  // a wrongly killed helper fails its question, not the test binary
@@ -364,17 +168,9 @@ TEST_F(LauncherProgramX11, ShowsItsPageOverTheWorkAreaAndItsExitButtonEndsItAndI
             "sleep"});
     }
 
-    testsupport::SpawnOptions options;
-    options.argv = {package.string()};
-    options.environment = {{"TMPDIR", (temp_ / "tmp").string()},
-                           {"KVD_IPC_DIR", (temp_ / "ipc").string()},
-                           {"KVD_COM_REGISTRY", (temp_ / "registry").string()},
-                           {"KVD_DEBUG_OUTPUT", "1"},
-                           {"KVD_UI", std::nullopt},
-                           {"KVD_WEB", std::nullopt}};
-    options.descriptors = {{errors_.write.Get(), 2}};
-    testsupport::SpawnedProcess launcher(options);
-    errors_.write.Close();
+    const auto launcher = StartLauncher(
+        {package.string()},
+        {{"TMPDIR", (temp_ / "tmp").string()}, {"KVD_COM_REGISTRY", (temp_ / "registry").string()}});
 
     const auto startPage = LineStarting("brannock: start page ");
     ASSERT_TRUE(startPage);
@@ -403,20 +199,14 @@ TEST_F(LauncherProgramX11, ShowsItsPageOverTheWorkAreaAndItsExitButtonEndsItAndI
     EXPECT_EQ(ViewableTopLevels(display), 1) << "the launcher's window and no alert box";
 
     // The exit button asks the question of the package's language file.
-    XTestFakeMotionEvent(display, -1, 520, 440, 0);
-    XTestFakeButtonEvent(display, 1, True, 0);
-    XTestFakeButtonEvent(display, 1, False, 0);
-    XFlush(display);
+    Click(display, 520, 440);
     EXPECT_TRUE(LineStarting("box: 确认: Leave this lesson?"));
     ASSERT_TRUE(LoopUntil([&] { return FocusedWindowTitled(display, "确认") != 0; }));
     Screenshot("launcher_exit_question");
-    const KeyCode enter = XKeysymToKeycode(display, XK_Return);
-    XTestFakeKeyEvent(display, enter, True, 0);
-    XTestFakeKeyEvent(display, enter, False, 0);
-    XFlush(display);
+    ASSERT_TRUE(PressEnterIn(display, "确认"));
     XCloseDisplay(display);
 
-    const std::optional<int> status = launcher.WaitForExit();
+    const std::optional<int> status = launcher->WaitForExit();
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
     EXPECT_FALSE(fs::exists(folder));
@@ -428,3 +218,4 @@ TEST_F(LauncherProgramX11, ShowsItsPageOverTheWorkAreaAndItsExitButtonEndsItAndI
 }
 
 }  // namespace
+}  // namespace launchertest

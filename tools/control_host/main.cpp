@@ -17,13 +17,12 @@
 #include <string_view>
 
 #include "platform/base/text.h"
-#include "platform/com/class_info.h"
 #include "platform/com/class_registry.h"
 #include "platform/com/com_object.h"
 #include "platform/com/com_ptr.h"
-#include "platform/com/connectable.h"
 #include "platform/com/control_site.h"
 #include "platform/com/create_instance.h"
+#include "platform/com/event_connection.h"
 #include "platform/ui/window.h"
 #include "tools/host_window/host_window.h"
 #include "tools/control_host/event_printer.h"
@@ -50,25 +49,14 @@ com::HRESULT ClassOf(const std::string& name, com::CLSID* clsid) {
     return com::CLSIDFromProgID(name, clsid);
 }
 
-// The control's connection to the printer of its default events.
-struct EventConnection {
-    com::ComPtr<com::IConnectionPoint> point;
-    uint32_t cookie = 0;
-};
-
-com::HRESULT ConnectEvents(com::IUnknown* control, EventConnection& connection) {
-    com::ComPtr<com::IProvideClassInfo2> classInfo;
-    com::HRESULT result = control->QueryInterface(com::IID_IProvideClassInfo2, classInfo.PutVoid());
+com::HRESULT ConnectEvents(com::IUnknown* control, com::EventConnection& connection) {
     com::IID events{};
-    if (com::Succeeded(result)) result = classInfo->GetGUID(com::GUIDKIND_DEFAULT_SOURCE_DISP_IID, &events);
-    com::ComPtr<com::IConnectionPointContainer> container;
-    if (com::Succeeded(result)) result = control->QueryInterface(com::IID_IConnectionPointContainer, container.PutVoid());
-    if (com::Succeeded(result)) result = container->FindConnectionPoint(events, reinterpret_cast<com::IConnectionPoint**>(connection.point.PutVoid()));
+    com::HRESULT result = com::DefaultEventInterface(control, &events);
     com::ComPtr<com::IDispatch> printer;
     if (com::Succeeded(result)) {
         result = com::CreateComObject<control_host::EventPrinter>(nullptr, com::IID_IDispatch, printer.PutVoid(), events);
     }
-    if (com::Succeeded(result)) result = connection.point->Advise(printer.Get(), &connection.cookie);
+    if (com::Succeeded(result)) result = connection.Connect(control, events, printer.Get());
     return result;
 }
 
@@ -124,7 +112,7 @@ int main(int argc, char** argv) {
     if (com::Failed(result)) return Fail("cannot activate the control", result);
     control->QueryInterface(com::IID_IOleInPlaceObject, inPlace.PutVoid());
 
-    EventConnection events;
+    com::EventConnection events;
     result = ConnectEvents(control.Get(), events);
     if (com::Failed(result)) return Fail("cannot connect to the control's events", result);
 
@@ -142,7 +130,7 @@ int main(int argc, char** argv) {
 
     const int exitCode = tools::RunHostLoop();
 
-    events.point->Unadvise(events.cookie);
+    events.Disconnect();
     inPlace.Reset();
     control->Close(com::OLECLOSE_NOSAVE);
     control->SetClientSite(nullptr);

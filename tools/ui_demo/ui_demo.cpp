@@ -6,13 +6,19 @@
 //
 //   ui_demo               a framed 320 x 240 window at (40, 30)
 //   ui_demo --fullscreen  a frameless green pop-up covering the screen
+//   ui_demo --embed XID   a frameless 320 x 240 window at (40, 30) in the
+//                         X window XID of another client; "key 27" on
+//                         standard input ends it as Esc would
 #include "platform/ui/device_context.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace ui = platform::ui;
@@ -43,6 +49,9 @@ std::vector<std::uint8_t> QuadrantPicture(int& stride) {
 
 int main(int argc, char** argv) {
     const bool fullScreen = argc > 1 && std::strcmp(argv[1], "--fullscreen") == 0;
+    const std::uint64_t foreignParent = argc > 2 && std::strcmp(argv[1], "--embed") == 0
+                                            ? std::strtoull(argv[2], nullptr, 0)
+                                            : 0;
     int stride = 0;
     const std::vector<std::uint8_t> picture = QuadrantPicture(stride);
     bool announced = false;
@@ -93,12 +102,32 @@ int main(int argc, char** argv) {
     const ui::Window window = ui::CreateWindow(ui::WindowParams{
         .className = "KvdUiDemo",
         .title = "kvd ui demo",
-        .style = (fullScreen ? ui::WS_POPUP : ui::WS_OVERLAPPEDWINDOW) | ui::WS_VISIBLE,
+        .style = (fullScreen || foreignParent != 0 ? ui::WS_POPUP : ui::WS_OVERLAPPEDWINDOW) |
+                 (foreignParent != 0 ? 0u : ui::WS_VISIBLE),
         .rect = fullScreen ? ui::Rect{0, 0, screen.width, screen.height} : ui::Rect::FromSize(40, 30, 320, 240),
         .proc = proc});
     if (window == ui::Window::None) {
         std::fprintf(stderr, "ui_demo: cannot create the window\n");
         return 1;
+    }
+    if (foreignParent != 0) {
+        // Embedded before it is first shown, so no window manager frames it.
+        if (!ui::EmbedWindow(window, foreignParent)) {
+            std::fprintf(stderr, "ui_demo: cannot embed the window\n");
+            return 1;
+        }
+        ui::ShowWindow(window, ui::SW_SHOWNOACTIVATE);
+        // The window may lose its X window with the foreign parent, and with
+        // it keyboard input: a line on standard input stands in for Esc.
+        const ui::ThreadId mainThread = ui::GetCurrentThreadId();
+        std::thread([window, mainThread] {
+            char line[64];
+            if (std::fgets(line, sizeof line, stdin) != nullptr) {
+                ui::PostMessage(window, ui::WM_KEYDOWN, ui::VK_ESCAPE, 0);
+            } else {
+                ui::PostThreadMessage(mainThread, ui::WM_QUIT, 0, 0);
+            }
+        }).detach();
     }
     ui::Message message;
     while (ui::GetMessage(message)) ui::DispatchMessage(message);

@@ -7,6 +7,10 @@
 #include "platform/ui/testing.h"
 #include "tests/platform/ui/ui_test_support.h"
 
+#include <poll.h>
+
+#include <thread>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -367,6 +371,64 @@ TEST(RegisteredMessages, SameNameSameNumberInTheSystemsRange) {
     EXPECT_EQ(platform::ui::RegisterWindowMessage("TaskbarCreated"), taskbar);
     EXPECT_NE(platform::ui::RegisterWindowMessage("Other"), taskbar);
     EXPECT_EQ(platform::ui::RegisterWindowMessage(""), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+bool Readable(int descriptor) {
+    pollfd entry{descriptor, POLLIN, 0};
+    return ::poll(&entry, 1, 0) == 1;
+}
+
+// Another event loop waits on the queue's wake descriptor and the time to
+// its next timer instead of GetMessage.
+TEST_F(WindowTest, WakeDescriptorAndNextTimerForAnotherLoop) {
+    platform::ScopedFakeTime time(1000);
+    const ui::Window w = MakeWindow(ui::WS_POPUP | ui::WS_VISIBLE);
+    ui::PostMessage(w, ui::WM_USER + 1);
+    const int descriptor = ui::QueueWakeDescriptor();
+    ASSERT_GE(descriptor, 0);
+    EXPECT_EQ(ui::QueueWakeDescriptor(), descriptor);
+    EXPECT_TRUE(Readable(descriptor));  // what waited before it was asked for
+    ui::ClearQueueWake();
+    EXPECT_FALSE(Readable(descriptor));
+    Pump();
+
+    EXPECT_FALSE(ui::NextQueueTimerMs().has_value());
+    ASSERT_EQ(ui::SetTimer(w, 3, 250), 3u);
+    EXPECT_TRUE(Readable(descriptor));
+    ui::ClearQueueWake();
+    time.time().Advance(100);
+    EXPECT_EQ(ui::NextQueueTimerMs(), 150u);
+
+    std::thread poster([w] { ui::PostMessage(w, ui::WM_USER + 2); });
+    poster.join();
+    EXPECT_TRUE(Readable(descriptor));
+    ui::ClearQueueWake();
+    ui::InvalidateRect(w);
+    EXPECT_TRUE(Readable(descriptor));
+    ui::ClearQueueWake();
+    ui::KillTimer(w, 3);
+    EXPECT_FALSE(ui::NextQueueTimerMs().has_value());
+    ui::DestroyWindow(w);
+}
+
+TEST_F(WindowTest, TopLevelWindowsEmbedIntoAForeignWindow) {
+    const ui::Window top = MakeWindow();
+    const ui::Window child = MakeWindow(ui::WS_CHILD, ui::Rect::FromSize(0, 0, 10, 10), top);
+    EXPECT_EQ(ui::EmbeddedParent(top), 0u);
+    EXPECT_FALSE(ui::EmbedWindow(child, 0x400001));
+    EXPECT_FALSE(ui::EmbedWindow(top, 0));
+    bool otherThread = true;
+    std::thread([&] { otherThread = ui::EmbedWindow(top, 0x400001); }).join();
+    EXPECT_FALSE(otherThread);
+    EXPECT_TRUE(ui::EmbedWindow(top, 0x400001));
+    EXPECT_EQ(ui::EmbeddedParent(top), 0x400001u);
+    EXPECT_EQ(ui::EmbeddedParent(child), 0u);
+    ui::DestroyWindow(top);
+    EXPECT_EQ(ui::EmbeddedParent(top), 0u);
 }
 
 }  // namespace

@@ -35,10 +35,14 @@ public:
         const std::string program = testsupport::BinFolder() / "ui_demo";
         int fds[2];
         EXPECT_EQ(pipe(fds), 0);
+        int input[2];
+        EXPECT_EQ(pipe(input), 0);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+        posix_spawn_file_actions_addclose(&actions, input[1]);
         std::vector<std::string> arguments{program};
         arguments.insert(arguments.end(), args.begin(), args.end());
         testsupport::StringList argv(std::move(arguments));
@@ -46,7 +50,9 @@ public:
         EXPECT_EQ(posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
+        close(input[0]);
         out_ = fdopen(fds[0], "r");
+        in_ = input[1];
     }
     ~Demo() {
         if (pid_ > 0) {
@@ -54,6 +60,12 @@ public:
             Wait();
         }
         if (out_ != nullptr) std::fclose(out_);
+        if (in_ >= 0) close(in_);
+    }
+    // A line to the demo's standard input.
+    void Say(const std::string& line) {
+        const std::string text = line + "\n";
+        EXPECT_EQ(write(in_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     }
     // The next line, waiting for it; empty at the end of the output.
     std::string Line() {
@@ -73,6 +85,7 @@ public:
 private:
     pid_t pid_ = -1;
     FILE* out_ = nullptr;
+    int in_ = -1;
 };
 
 class X11 : public testing::Test {
@@ -195,6 +208,45 @@ TEST_F(X11, AFullScreenPopupCoversTheScreen) {
         EXPECT_EQ(PixelAt(root_, x, y), 0x00FF00u) << x << "," << y;
     }
     Close(window);
+    EXPECT_EQ(demo.Wait(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The frame of hosted controls: a ui window embedded into another client's
+// window shows there at its place, and outlives that window's end.
+TEST_F(X11, AnEmbeddedWindowShowsInTheForeignWindowAndOutlivesIt) {
+    const Window foreign = XCreateSimpleWindow(display_, root_, 100, 100, 500, 400, 0, 0, 0x808080);
+    XMapWindow(display_, foreign);
+    XSync(display_, False);
+    Demo demo(DisplayName(), {"--embed", std::to_string(foreign)});
+    ASSERT_EQ(demo.Line(), "ready 320 240");
+
+    Window rootReturn = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    ASSERT_TRUE(XQueryTree(display_, foreign, &rootReturn, &parent, &children, &count));
+    ASSERT_EQ(count, 1u);
+    const Window embedded = children[0];
+    XFree(children);
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(display_, embedded, &attributes));
+    EXPECT_EQ(attributes.x, 40);
+    EXPECT_EQ(attributes.y, 30);
+    EXPECT_EQ(attributes.map_state, IsViewable);
+    EXPECT_EQ(PixelAt(foreign, 40 + 80, 30 + 60), 0xFF0000u);
+    EXPECT_EQ(PixelAt(foreign, 40 + 240, 30 + 180), 0xFFFFFFu);
+    EXPECT_EQ(PixelAt(foreign, 10, 10), 0x808080u);
+
+    // The foreign window goes first and takes the embedded one with it; the
+    // demo lives on and still ends cleanly.
+    XDestroyWindow(display_, foreign);
+    XSync(display_, False);
+    demo.Say("quit");
+    EXPECT_EQ(demo.Line(), "key 27");
+    EXPECT_EQ(demo.Line(), "");
     EXPECT_EQ(demo.Wait(), 0);
 }
 

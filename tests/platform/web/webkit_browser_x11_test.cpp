@@ -6,126 +6,18 @@
 // false and null; window.open opens nothing; a page's close reaches the
 // host also after the page has navigated; a before-unload question never
 // holds up the host's navigation.
-// gtest and the test support first: Xlib defines macros (None, Bool) that
-// their headers would trip on.
-#include <gtest/gtest.h>
+#include "tests/platform/web/webkit_fixture.h"
 
-#include "tests/support/private_x_server.h"
-
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <gtk/gtk.h>
-
-#include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/base/debug_output.h"
-#include "platform/forms/gtk_forms_backend.h"
-#include "platform/forms/tapplication.h"
-#include "platform/forms/tembedded_wb.h"
-#include "platform/forms/tform.h"
 #include "platform/web/webkit_browser_backend.h"
-#include "tests/support/file_bytes.h"
-#include "tests/support/temp_dir.h"
 
+namespace webtest {
 namespace {
 
-namespace fs = std::filesystem;
-using namespace platform::forms;
-using platform::web::MessageRequest;
-
-constexpr int kScreenWidth = 1024;
-constexpr int kScreenHeight = 768;
-constexpr gint64 kGuardUs = 20 * G_USEC_PER_SEC;
-
-class WebSession {
-public:
-    static WebSession& Get() {
-        static WebSession session;
-        return session;
-    }
-    bool Started() const { return started_; }
-    const std::string& DisplayName() const { return server_.DisplayName(); }
-
-private:
-    WebSession() : server_(kScreenWidth, kScreenHeight) {
-        setenv("DISPLAY", server_.DisplayName().c_str(), 1);
-        unsetenv("KVD_UI");
-        unsetenv("KVD_WEB");
-        started_ = StartFormsBackend() && platform::web::StartWebBackend();
-    }
-    testsupport::PrivateXServer server_;
-    bool started_ = false;
-};
-
-class WebKitBrowserTest : public testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(WebSession::Get().Started()) << "GTK and WebKit did not start on the private server";
-        form_ = Create<TForm>(nullptr);
-        form_->SetBorderStyle(TFormBorderStyle::bsNone);
-        form_->SetBounds(0, 0, 800, 600);
-        wb_ = &CreateOwned<TEmbeddedWB>(*form_);
-        wb_->SetParent(form_.get());
-        wb_->SetAlign(TAlign::alClient);
-        wb_->OnNavigateComplete2 = [this](Persistent&, const std::string& url) { navigations_.push_back(url); };
-        wb_->OnShowMessage = [this](Persistent&, const MessageRequest& request, int32_t&) {
-            requests_.push_back(std::to_string(request.type) + " " + request.text);
-            return platform::com::S_OK;
-        };
-        form_->Show();
-    }
-    void TearDown() override { form_.reset(); }
-
-    std::string Page(const std::string& name, const std::string& html) {
-        const fs::path path = temp_ / name;
-        fs::create_directories(path.parent_path());
-        testsupport::WriteFileBytes(path, html);
-        return path.string();
-    }
-    static std::string Uri(const std::string& path) { return "file://" + path; }
-
-    // Runs the loop until `done` holds; false when it does not within the
-    // guard time.
-    static bool RunUntil(const std::function<bool()>& done) {
-        // A heartbeat, so that the blocking iterations look at the guard.
-        const guint heartbeat = g_timeout_add(20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-        const gint64 deadline = g_get_monotonic_time() + kGuardUs;
-        while (!done() && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, TRUE);
-        g_source_remove(heartbeat);
-        return done();
-    }
-    bool Requested(const std::string& request) {
-        return std::find(requests_.begin(), requests_.end(), request) != requests_.end();
-    }
-    static Rgb PixelAt(int x, int y) {
-        GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 1, 1);
-        if (pixbuf == nullptr) return Rgb{};
-        const guchar* p = gdk_pixbuf_get_pixels(pixbuf);
-        const Rgb pixel{p[0], p[1], p[2]};
-        g_object_unref(pixbuf);
-        return pixel;
-    }
-    // A click of the first button where the test's X client puts it.
-    static void Click(int x, int y) {
-        Display* display = XOpenDisplay(WebSession::Get().DisplayName().c_str());
-        ASSERT_NE(display, nullptr);
-        XTestFakeMotionEvent(display, -1, x, y, 0);
-        XTestFakeButtonEvent(display, 1, True, 0);
-        XTestFakeButtonEvent(display, 1, False, 0);
-        XCloseDisplay(display);
-    }
-
-    testsupport::TempDir temp_;
-    ObjectPtr<TForm> form_;
-    TEmbeddedWB* wb_ = nullptr;
-    std::vector<std::string> navigations_;
-    std::vector<std::string> requests_;
-};
+using platform::forms::Rgb;
 
 TEST_F(WebKitBrowserTest, APageLoadsFromItsSubfoldersAndItsScriptBoxesBecomeHandledRequests) {
     const std::string index = Page("course/index.htm",
@@ -201,3 +93,4 @@ TEST(WebKitBackendChoice, KvdWebNullKeepsTheNullBrowser) {
 }
 
 }  // namespace
+}  // namespace webtest

@@ -1,0 +1,322 @@
+// The page side of hosted controls, run at document start in every frame.
+// The native side puts two things in front of it:
+//   var kvdHostable = {"<CLSID upper case, no braces>": {"interface": {...}, "events": {...}}, ...};
+// (the hostable classes with their members, control_members.h), and the
+// message handler "kvdControls".
+//
+// Each <object> whose classid is "clsid:" + a hostable CLSID becomes a
+// proxy element (a <div> keeping the object's id, name, class, style and
+// size) before any later script of the page runs: a MutationObserver sees
+// it as the parser inserts it, and the parser runs microtasks before each
+// script. The proxy's methods and properties post calls and puts in order;
+// a get answers the last value the native side pushed (the mirror); a
+// method returns its last result from the mirror. Events reach, in order,
+// <script for="ID" event="Name(args)"> blocks, attachEvent handlers, the
+// onName property and addEventListener listeners (a CustomEvent whose
+// detail is the argument list).
+//
+// Boxes: each proxy reports its box in device pixels of the top frame on
+// creation, scroll, resize, layout change and visibility change. A frame
+// passes its boxes to its parent by postMessage; the parent adds the frame
+// element's offset, keeps them and sends them again when the frame element
+// moves, and takes from a frame only the boxes of proxies named in it. The native side's messages reach the top frame, which
+// hands those of a frame's proxy down the frame path in the proxy's name.
+(function () {
+  "use strict";
+  if (window.__kvdControls) return;
+  var handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.kvdControls;
+  if (!handler) return;
+  var post = function (message) { handler.postMessage(JSON.stringify(message)); };
+
+  // This frame's path from the top: the index in its parent's frames, per level.
+  var path = [];
+  try {
+    for (var w = window; w !== w.parent; w = w.parent) {
+      var frames = w.parent.frames, index = -1;
+      for (var i = 0; i < frames.length; ++i) if (frames[i] === w) { index = i; break; }
+      path.unshift(index);
+    }
+  } catch (e) { /* keep what was found */ }
+  var prefix = "f" + path.join(".") + ":";
+  var isTop = window === window.parent;
+  var proxies = {};   // proxy name -> state
+  var childBoxes = {};   // a child frame's proxy name -> {source, box, lastBox}
+  var count = 0;
+
+  function classOf(object) {
+    var text = (object.getAttribute("classid") || "").trim();
+    var match = /^clsid:\{?([0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12})\}?$/i.exec(text);
+    if (!match) return null;
+    var clsid = match[1].toUpperCase();
+    return Object.prototype.hasOwnProperty.call(kvdHostable, clsid) ? clsid : null;
+  }
+
+  // "Name(a, b)" -> {name, params}; a name alone takes the event's own parameter names.
+  function parseEvent(text, events) {
+    var match = /^\s*([A-Za-z_$][\w$]*)\s*(?:\(([^)]*)\))?\s*;?\s*$/.exec(text || "");
+    if (!match || !Object.prototype.hasOwnProperty.call(events, match[1])) return null;
+    var params = match[2] === undefined ? events[match[1]].slice()
+                                        : match[2].split(",").map(function (p) { return p.trim(); }).filter(Boolean);
+    return {name: match[1], params: params};
+  }
+
+  function isScriptLanguage(script) {
+    var type = (script.getAttribute("type") || script.getAttribute("language") || "").trim().toLowerCase();
+    return type === "" || /^(text\/|application\/)?(x-)?(java|j|ecma)script[\d.]*$/.test(type) || type === "module";
+  }
+
+  // The <script for event> handlers of a proxy for event `name`, in
+  // document order; each block is compiled once, when first needed (blocks
+  // the parser adds later count from then on).
+  var compiled = new WeakMap();   // script element -> {name, run} or null
+  function scriptHandlers(state, name) {
+    var handlers = [];
+    var scripts = document.getElementsByTagName("script");
+    for (var i = 0; i < scripts.length; ++i) {
+      var script = scripts[i];
+      if ((script.getAttribute("for") || "").trim() !== state.id) continue;
+      if (!compiled.has(script)) compiled.set(script, compileHandler(state, script));
+      var handler = compiled.get(script);
+      if (handler && handler.name === name) handlers.push(handler.run);
+    }
+    return handlers;
+  }
+  function compileHandler(state, script) {
+    var parsed = parseEvent(script.getAttribute("event"), state.events);
+    if (!parsed) return null;
+    if (!isScriptLanguage(script)) {
+      console.warn("kvd: a handler for " + state.id + "." + parsed.name + " is not JavaScript; it cannot run");
+      return null;
+    }
+    try {
+      return {name: parsed.name, run: Function.apply(null, parsed.params.concat([script.text]))};
+    } catch (e) {
+      console.error(e);
+      return null;
+    }
+  }
+
+  function eventName(state, name) {
+    name = String(name);
+    if (Object.prototype.hasOwnProperty.call(state.events, name)) return name;
+    if (/^on/i.test(name) && Object.prototype.hasOwnProperty.call(state.events, name.slice(2))) return name.slice(2);
+    return null;
+  }
+
+  function deliver(state, name, args) {
+    var element = state.element;
+    var call = function (f) { try { f.apply(element, args); } catch (e) { console.error(e); } };
+    scriptHandlers(state, name).forEach(call);
+    (state.attached[name] || []).slice().forEach(call);
+    var property = element["on" + name];
+    if (typeof property === "function") call(property);
+    element.dispatchEvent(new CustomEvent(name, {detail: args}));
+  }
+
+  function defineMembers(state, description) {
+    var element = state.element, proxy = state.proxy;
+    Object.keys(description.methods).forEach(function (name) {
+      Object.defineProperty(element, name, {configurable: true, value: function () {
+        var args = Array.prototype.slice.call(arguments).map(function (a) { return a === undefined ? null : a; });
+        post({kind: "call", proxy: proxy, member: name, args: args});
+        return state.mirror[name];
+      }});
+    });
+    Object.keys(description.properties).forEach(function (name) {
+      var access = description.properties[name];
+      Object.defineProperty(element, name, {configurable: true,
+        get: function () { return access.get ? state.mirror[name] : undefined; },
+        set: function (value) {
+          if (access.put) post({kind: "put", proxy: proxy, member: name, args: [value === undefined ? null : value]});
+        }});
+    });
+    element.attachEvent = function (name, f) {
+      var event = eventName(state, name);
+      if (!event || typeof f !== "function") return false;
+      (state.attached[event] = state.attached[event] || []).push(f);
+      return true;
+    };
+    element.detachEvent = function (name, f) {
+      var event = eventName(state, name), list = event && state.attached[event];
+      if (!list) return;
+      var at = list.indexOf(f);
+      if (at >= 0) list.splice(at, 1);
+    };
+  }
+
+  // The proxy's box in device pixels of this frame's viewport, and whether it shows.
+  function localBox(element) {
+    var scale = window.devicePixelRatio || 1;
+    var rect = element.getBoundingClientRect();
+    var style = window.getComputedStyle(element);
+    var inView = rect.right > 0 && rect.bottom > 0 && rect.left < window.innerWidth && rect.top < window.innerHeight;
+    var visible = element.getClientRects().length > 0 && style.visibility !== "hidden" && inView &&
+                  document.visibilityState !== "hidden";
+    return {left: rect.left * scale, top: rect.top * scale, width: rect.width * scale, height: rect.height * scale,
+            visible: visible};
+  }
+
+  function sendBox(proxy, box) {
+    if (isTop) {
+      post({kind: "box", proxy: proxy, left: box.left, top: box.top, width: box.width, height: box.height,
+            visible: box.visible});
+    } else {
+      window.parent.postMessage({kvdControlsBox: {proxy: proxy, box: box}}, "*");
+    }
+  }
+
+  function reportBoxes() {
+    reportChildBoxes();
+    Object.keys(proxies).forEach(function (proxy) {
+      var state = proxies[proxy];
+      var box = localBox(state.element);
+      var key = JSON.stringify(box);
+      if (key === state.lastBox) return;
+      state.lastBox = key;
+      sendBox(proxy, box);
+    });
+  }
+  var boxesQueued = false;
+  function queueBoxes() {
+    if (boxesQueued) return;
+    boxesQueued = true;
+    window.requestAnimationFrame(function () { boxesQueued = false; reportBoxes(); });
+  }
+  // Layout moves a box without resizing it; a check per frame catches every change.
+  (function watch() { reportBoxes(); window.requestAnimationFrame(watch); })();
+  window.addEventListener("scroll", queueBoxes, true);
+  window.addEventListener("resize", queueBoxes);
+  document.addEventListener("visibilitychange", queueBoxes);
+  var resizes = typeof ResizeObserver === "function" ? new ResizeObserver(queueBoxes) : null;
+
+  function replace(object, clsid) {
+    var description = kvdHostable[clsid];
+    var element = document.createElement("div");
+    ["id", "name", "class", "style", "width", "height", "title"].forEach(function (attribute) {
+      if (object.hasAttribute(attribute)) element.setAttribute(attribute, object.getAttribute(attribute));
+    });
+    // An <object> is inline-block sized by width and height; so is its proxy.
+    element.style.display = element.style.display || "inline-block";
+    ["width", "height"].forEach(function (side) {
+      var value = object.getAttribute(side);
+      if (value && !element.style[side]) element.style[side] = /^\d+$/.test(value) ? value + "px" : value;
+    });
+    var proxy = prefix + (++count);
+    var state = {proxy: proxy, id: object.id || object.getAttribute("name") || "", element: element, mirror: {},
+                 attached: {}, events: description.events, lastBox: null};
+    defineMembers(state, description.interface);
+    proxies[proxy] = state;
+    object.parentNode.replaceChild(element, object);
+    var name = object.getAttribute("name");
+    if (name && !(name in document)) document[name] = element;
+    post({kind: "create", proxy: proxy, classid: "clsid:" + clsid});
+    if (resizes) resizes.observe(element);
+    queueBoxes();
+  }
+
+  function scan(node) {
+    if (node.nodeType !== 1) return;
+    var found = node.tagName === "OBJECT" ? [node] : Array.prototype.slice.call(node.getElementsByTagName("object"));
+    found.forEach(function (object) {
+      var clsid = classOf(object);
+      if (clsid && object.parentNode) replace(object, clsid);
+    });
+  }
+  new MutationObserver(function (records) {
+    records.forEach(function (record) { Array.prototype.forEach.call(record.addedNodes, scan); });
+    queueBoxes();
+  }).observe(document, {childList: true, subtree: true});
+
+  // "members" repeats what kvdHostable gave the proxy at its creation (the
+  // proxy needs its members before the page's next script, which runs
+  // before any answer arrives), so it is not read.
+  function receive(message) {
+    var state = proxies[message.proxy];
+    if (!state) return;
+    if (message.kind === "mirror") {
+      state.mirror = message.values;
+    } else if (message.kind === "event") {
+      deliver(state, message.name, message.args);
+    } else if (message.kind === "inert") {
+      delete proxies[message.proxy];
+    }
+  }
+
+  // The native side calls this in the top frame; a frame's proxy's
+  // messages go down its frame path.
+  function route(message) {
+    if (typeof message === "string") message = JSON.parse(message);
+    var match = /^f([\d.]*):/.exec(message.proxy || "");
+    if (!match) return;
+    var target = window;
+    var steps = match[1] === "" ? [] : match[1].split(".");
+    for (var i = 0; i < steps.length && target; ++i) target = target.frames[Number(steps[i])];
+    if (target === window) receive(message);
+    else if (target) target.postMessage({kvdControlsMessage: message}, "*");
+  }
+
+  // The boxes of child frames' proxies, kept so that they follow when the
+  // frame element moves (the child's own view does not change then).
+  function frameElementOf(source) {
+    var elements = document.querySelectorAll("iframe, frame");
+    for (var i = 0; i < elements.length; ++i) if (elements[i].contentWindow === source) return elements[i];
+    return null;
+  }
+  // Whether `proxy` is named in the child frame `source` or below it: a
+  // frame places only its own controls.
+  function ownsProxy(source, proxy) {
+    for (var i = 0; i < window.frames.length; ++i) {
+      if (window.frames[i] !== source) continue;
+      var stem = "f" + path.concat([i]).join(".");
+      return proxy.indexOf(stem + ":") === 0 || proxy.indexOf(stem + ".") === 0;
+    }
+    return false;
+  }
+  function reportChildBoxes() {
+    Object.keys(childBoxes).forEach(function (proxy) {
+      var child = childBoxes[proxy];
+      var frame = frameElementOf(child.source);
+      if (!frame) { delete childBoxes[proxy]; return; }
+      // The frame's content box, in device pixels of this frame's view.
+      var scale = window.devicePixelRatio || 1;
+      var rect = frame.getBoundingClientRect();
+      var style = window.getComputedStyle(frame);
+      var left = rect.left + frame.clientLeft + parseFloat(style.paddingLeft || "0");
+      var top = rect.top + frame.clientTop + parseFloat(style.paddingTop || "0");
+      var inner = child.box;
+      var box = {left: inner.left + left * scale, top: inner.top + top * scale, width: inner.width,
+                 height: inner.height, visible: inner.visible && localBox(frame).visible};
+      var key = JSON.stringify(box);
+      if (key === child.lastBox) return;
+      child.lastBox = key;
+      sendBox(proxy, box);
+    });
+  }
+
+  window.addEventListener("message", function (event) {
+    var data = event.data;
+    if (!data || typeof data !== "object") return;
+    if (data.kvdControlsMessage && event.source === window.top) {
+      receive(data.kvdControlsMessage);
+    } else if (data.kvdControlsBox && frameElementOf(event.source) &&
+               ownsProxy(event.source, String(data.kvdControlsBox.proxy))) {
+      var proxy = String(data.kvdControlsBox.proxy);
+      childBoxes[proxy] = {source: event.source, box: data.kvdControlsBox.box, lastBox: null};
+      reportChildBoxes();
+    } else if (data.kvdControlsGone) {
+      // A child frame's page went: its proxies' boxes are no longer ours.
+      var gone = data.kvdControlsGone;
+      for (var i = 0; i < gone.length; ++i) delete childBoxes[String(gone[i])];
+      if (!isTop) window.parent.postMessage({kvdControlsGone: gone}, "*");
+    }
+  });
+
+  window.addEventListener("pagehide", function () {
+    var gone = Object.keys(proxies);
+    gone.forEach(function (proxy) { post({kind: "release", proxy: proxy}); });
+    if (!isTop && gone.length) window.parent.postMessage({kvdControlsGone: gone}, "*");
+    proxies = {};
+  });
+
+  Object.defineProperty(window, "__kvdControls", {value: {route: route}});
+})();

@@ -1,0 +1,64 @@
+#pragma once
+// PageMessage: what the page side of a hosted control (the user script in
+// every frame) sends to the native side, one JSON text per message:
+//
+//   {"kind":"create",  "proxy":ID, "classid":TEXT}
+//   {"kind":"call",    "proxy":ID, "member":NAME, "args":[VALUE...]}
+//   {"kind":"put",     "proxy":ID, "member":NAME, "args":[VALUE]}
+//   {"kind":"box",     "proxy":ID, "left":N, "top":N, "width":N, "height":N, "visible":BOOL}
+//   {"kind":"release", "proxy":ID}
+//
+// ID is the proxy's name on the page: 1-64 characters of [A-Za-z0-9._:-]
+// (each frame picks a prefix of its own). NAME is an identifier of at most
+// 255 characters. A VALUE is null, a boolean, a number or a text of at most
+// kMaxPageText bytes; a call has at most kMaxPageArguments of them. Box
+// numbers are device pixels of the top-level page, finite and within
+// +-kMaxPageCoordinate.
+//
+// Page texts are outside input: ParsePageMessage checks the form above and
+// nothing more (whether the proxy and member exist, and the argument count
+// and types, are the host's checks). Other keys are ignored.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace platform::web {
+
+inline constexpr size_t kMaxPageText = 64 * 1024;
+inline constexpr size_t kMaxPageArguments = 16;
+inline constexpr double kMaxPageCoordinate = 1'000'000;
+// Longer texts are refused before they are parsed.
+inline constexpr size_t kMaxPageMessage = kMaxPageArguments * (kMaxPageText + 64) + 4096;
+
+enum class PageMessageKind { Create, Call, Put, Box, Release };
+
+// null (or a missing argument), a boolean, a number or a text (UTF-8).
+using PageValue = std::variant<std::monostate, bool, double, std::string>;
+
+struct PageBox {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    bool visible = false;
+};
+
+struct PageMessage {
+    PageMessageKind kind = PageMessageKind::Release;
+    std::string proxy;
+    std::string classId;               // create
+    std::string member;                // call, put
+    std::vector<PageValue> arguments;  // call; put: exactly one
+    PageBox box;                       // box
+};
+
+// The message in `text`; nothing, with the reason in `error`, when it does
+// not have the form above.
+std::optional<PageMessage> ParsePageMessage(std::string_view text, std::string& error);
+
+}  // namespace platform::web

@@ -1,0 +1,66 @@
+#include "tests/launcher/launcher_x11_fixture.h"
+
+namespace launchertest {
+
+std::string WindowTitle(Display* display, Window window) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    if (XGetWindowProperty(display, window, name, 0, 1024, False, utf8, &type, &format, &count, &after, &data) !=
+            Success ||
+        data == nullptr) {
+        return std::string();
+    }
+    std::string title(reinterpret_cast<const char*>(data), count);
+    XFree(data);
+    return title;
+}
+
+Window FocusedWindowTitled(Display* display, const std::string& title) {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    while (focus != 0 && focus != PointerRoot && focus != DefaultRootWindow(display)) {
+        if (WindowTitle(display, focus) == title) return focus;
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display, focus, &root, &parent, &children, &count) == 0) break;
+        if (children != nullptr) XFree(children);
+        focus = parent;
+    }
+    return 0;
+}
+
+
+bool LoopUntil(const std::function<bool()>& done, int guardMs) {
+    const guint heartbeat = g_timeout_add(20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    const gint64 deadline = g_get_monotonic_time() + gint64{guardMs} * 1000;
+    while (!done() && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, TRUE);
+    g_source_remove(heartbeat);
+    return done();
+}
+
+
+void Click(Display* display, int x, int y) {
+    XTestFakeMotionEvent(display, -1, x, y, 0);
+    XTestFakeButtonEvent(display, 1, True, 0);
+    XTestFakeButtonEvent(display, 1, False, 0);
+    XFlush(display);
+}
+
+bool PressEnterIn(Display* display, const std::string& title) {
+    if (!LoopUntil([&] { return FocusedWindowTitled(display, title) != 0; })) return false;
+    const KeyCode enter = XKeysymToKeycode(display, XK_Return);
+    XTestFakeKeyEvent(display, enter, True, 0);
+    XTestFakeKeyEvent(display, enter, False, 0);
+    XFlush(display);
+    return true;
+}
+
+}  // namespace launchertest
