@@ -24,6 +24,7 @@ constexpr Rgb kSecond{40, 180, 60};
 constexpr Rgb kBar{71, 80, 98};
 constexpr Rgb kTrackTop{68, 75, 94};
 constexpr Rgb kFill{15, 65, 205};
+constexpr Rgb kExit{200, 40, 40};
 
 // The object's box on the screen (the launcher's window fills it).
 constexpr int kBoxLeft = 40, kBoxTop = 60, kBoxWidth = 320, kBoxHeight = 260;
@@ -134,8 +135,10 @@ TEST_F(LauncherPlayerX11, APagePlaysItsLessonInTheObjectsBoxAndItsCloseEndsTheLa
 
     // Scrolled by 100 pixels: picture and bar 100 pixels higher.
     Click(display, 600, 240);
-    // The page repainted too: the exit button 100 pixels higher.
-    ASSERT_TRUE(LoopUntil([&] { return shows(kBoxTop - 100, kSecond) && Near(ScreenPixel(600, 390), kPage); }))
+    // The page repainted too: the exit button (400 to 480) 100 pixels higher.
+    ASSERT_TRUE(LoopUntil([&] {
+        return shows(kBoxTop - 100, kSecond) && Near(ScreenPixel(600, 310), kExit) && Near(ScreenPixel(600, 390), kPage);
+    }))
         << Screenshot("launcher_player_scroll_wait").Path();
     const Screenshot scrolled("launcher_player_scrolled");
     EXPECT_TRUE(Near(scrolled.At(kBoxLeft + 160, kBarTop - 100 - 1), kSecond)) << scrolled.Path();
