@@ -54,7 +54,8 @@ class PagePlayerTest : public PageControlsTest {
 protected:
     void SetUp() override {
         PageControlsTest::SetUp();
-        lesson_ = (dir_.path() / "lesson.kvd").string();
+        // Blanks and Chinese: the name reaches the control unchanged.
+        lesson_ = (dir_.path() / "第一课 lesson.kvd").string();
         testfiles::WriteFile(lesson_, pellorintest::BuildRecording(kLesson));
     }
     void TearDown() override {
