@@ -26,6 +26,8 @@ void InjectKey(Window topLevel, std::uint32_t virtualKey, bool down) { Core().Ke
 
 Bitmap ReadWindowPixels(Window window) { return Core().Compose(window); }
 
+std::size_t WindowCount() { return Core().Count(); }
+
 Cursor CurrentCursor() { return Core().CurrentCursor(); }
 
 void SetHeadlessScreenSize(Size size) {

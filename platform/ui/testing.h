@@ -8,6 +8,7 @@
 #include "platform/ui/picture.h"
 #include "platform/ui/window.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace platform::ui::testing {
@@ -26,6 +27,10 @@ void InjectKey(Window topLevel, std::uint32_t virtualKey, bool down);
 // The client area as shown: the window's surface with its visible children
 // drawn over it.
 Bitmap ReadWindowPixels(Window window);
+
+// How many windows exist, of every thread: a test's check that what it
+// made is gone.
+std::size_t WindowCount();
 
 // The cursor last set (by a class cursor or SetCursor).
 Cursor CurrentCursor();

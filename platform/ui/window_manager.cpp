@@ -160,6 +160,11 @@ bool WindowManager::Exists(Window window) {
     return Find(window) != nullptr;
 }
 
+std::size_t WindowManager::Count() {
+    std::lock_guard lock(mutex_);
+    return windows_.size();
+}
+
 bool WindowManager::IsVisibleLocked(const WindowRecord& record) {
     const WindowRecord* current = &record;
     while (current != nullptr) {

@@ -41,6 +41,8 @@ public:
     Window Create(const WindowParams& params);
     bool Destroy(Window window);
     bool Exists(Window window);
+    // Windows of every thread that exist now.
+    std::size_t Count();
     bool IsVisible(Window window);
     Window Parent(Window window);
     ThreadId ThreadOf(Window window);

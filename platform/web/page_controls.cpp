@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/debug_output.h"
+#include "platform/ui/message_queue.h"
 #include "platform/web/hosted_control.h"
 #include "platform/web/object_class_id.h"
 
@@ -24,6 +25,9 @@ json ToJson(const PageValue& value) {
 // Texts from a control may hold anything; the page gets valid JSON.
 std::string Dump(const json& message) { return message.dump(-1, ' ', false, json::error_handler_t::replace); }
 
+constexpr const char* kTimerClass = "KvdPageControlsTimer";
+constexpr std::uintptr_t kMirrorTimer = 1;
+
 void Dropped(std::string_view reason) { DebugOutput("web: page message dropped: " + std::string(reason)); }
 
 }  // namespace
@@ -37,6 +41,30 @@ PageControls::PageControls(PageSide& page, ControlFrames& frames, std::vector<co
     : page_(page), frames_(frames), hostable_(std::move(hostable)) {}
 
 PageControls::~PageControls() { ReleaseAll(); }
+
+void PageControls::UpdateMirrorTimer() {
+    if (controls_.empty()) {
+        if (timerWindow_ != ui::Window::None) ui::DestroyWindow(timerWindow_);
+        timerWindow_ = ui::Window::None;
+        return;
+    }
+    if (timerWindow_ != ui::Window::None) return;
+    // A second registration of the class (another page's) is refused and harmless.
+    ui::RegisterWindowClass(ui::WindowClass{.name = kTimerClass, .proc = ui::DefWindowProc});
+    timerWindow_ = ui::CreateWindow(ui::WindowParams{
+        .className = kTimerClass,
+        .style = ui::WS_POPUP,
+        .proc = [this](ui::Window window, std::uint32_t message, ui::WParam wParam, ui::LParam lParam) {
+            if (message == ui::WM_TIMER && wParam == kMirrorTimer) {
+                PushMirrors();
+                return ui::LResult{0};
+            }
+            return ui::DefWindowProc(window, message, wParam, lParam);
+        }});
+    if (timerWindow_ == ui::Window::None || ui::SetTimer(timerWindow_, kMirrorTimer, kMirrorPeriodMs) == 0) {
+        DebugOutput("web: no mirror timer; mirrors follow calls and events only");
+    }
+}
 
 void PageControls::HandleMessage(std::string_view text) {
     std::string error;
@@ -113,6 +141,7 @@ void PageControls::Create(const std::string& proxy, const std::string& classId, 
     }
     HostedControl& control = *hosted->control;
     controls_.emplace(proxy, std::move(hosted));
+    UpdateMirrorTimer();
     page_.Send(Dump(json{{"kind", "members"},
                          {"proxy", proxy},
                          {"interface", json::parse(control.Members().DescribeInterface())},
@@ -134,7 +163,13 @@ void PageControls::SendEvent(const std::string& proxy, const std::string& name,
 }
 
 void PageControls::PushMirrors() {
-    for (auto& [proxy, hosted] : controls_) SendMirror(proxy, *hosted->control);
+    // By name: a page side that answers at once may release a control.
+    std::vector<std::string> proxies;
+    for (const auto& entry : controls_) proxies.push_back(entry.first);
+    for (const std::string& proxy : proxies) {
+        const auto found = controls_.find(proxy);
+        if (found != controls_.end()) SendMirror(proxy, *found->second->control);
+    }
 }
 
 void PageControls::Release(const std::string& proxy) {
@@ -145,6 +180,7 @@ void PageControls::Release(const std::string& proxy) {
     controls_.erase(found);
     hosted->control->Release();
     frames_.Destroy(hosted->frame);
+    UpdateMirrorTimer();
 }
 
 void PageControls::ReleaseAll() {

@@ -10,8 +10,9 @@
 //   - box: the frame moved, sized, shown or hidden with the proxy's box;
 //   - release: the control released and its frame destroyed;
 //   - an event: a "mirror" first, then the "event".
-// PushMirrors() sends every live control's mirror (the owner calls it every
-// kMirrorPeriodMs). A message that does not fit (malformed, unknown proxy
+// While a control lives, a ui timer on a hidden window of the calling
+// thread sends every live control's mirror each kMirrorPeriodMs
+// (PushMirrors), so the thread's loop must dispatch its ui messages. A message that does not fit (malformed, unknown proxy
 // or member, wrong arguments) is dropped with a debug line ("web: page
 // message dropped: ..."); so is a control's failure.
 //
@@ -60,11 +61,15 @@ private:
     void SendMirror(const std::string& proxy, HostedControl& control);
     void SendEvent(const std::string& proxy, const std::string& name, const std::vector<PageValue>& arguments);
     void Release(const std::string& proxy);
+    // The mirror timer runs exactly while controls live.
+    void UpdateMirrorTimer();
+
 
     PageSide& page_;
     ControlFrames& frames_;
     const std::vector<com::CLSID> hostable_;
     std::map<std::string, std::unique_ptr<Hosted>> controls_;
+    ui::Window timerWindow_ = ui::Window::None;
 };
 
 }  // namespace platform::web

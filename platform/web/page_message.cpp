@@ -64,7 +64,7 @@ bool ReadCoordinate(const json& object, const char* key, bool isSize, int32_t& o
     if (it == object.end() || !it->is_number()) return false;
     const double value = it->get<double>();
     if (!std::isfinite(value) || std::fabs(value) > kMaxPageCoordinate) return false;
-    if (isSize && value < 0) return false;
+    if (isSize && (value < 0 || value > kMaxPageBoxSize)) return false;
     out = static_cast<int32_t>(std::lround(value));
     return true;
 }

@@ -13,7 +13,9 @@
 // 255 characters. A VALUE is null, a boolean, a number or a text of at most
 // kMaxPageText bytes; a call has at most kMaxPageArguments of them. Box
 // numbers are device pixels of the top-level page, finite and within
-// +-kMaxPageCoordinate.
+// +-kMaxPageCoordinate; a width or height at most kMaxPageBoxSize (the
+// frame and the control get a surface of the box's size: a page must not
+// make one of gigabytes).
 //
 // Page texts are outside input: ParsePageMessage checks the form above and
 // nothing more (whether the proxy and member exist, and the argument count
@@ -32,6 +34,8 @@ namespace platform::web {
 inline constexpr size_t kMaxPageText = 64 * 1024;
 inline constexpr size_t kMaxPageArguments = 16;
 inline constexpr double kMaxPageCoordinate = 1'000'000;
+// Above any screen's size (an 8K screen is 7680 x 4320).
+inline constexpr double kMaxPageBoxSize = 8192;
 // Longer texts are refused before they are parsed.
 inline constexpr size_t kMaxPageMessage = kMaxPageArguments * (kMaxPageText + 64) + 4096;
 

@@ -1,6 +1,7 @@
 // A page's message text as the native side of hosted controls reads it:
-// parsed and checked, and a call or put then checked against the members of
-// the com stand-in's test object, converted and invoked on it. Whatever
+// parsed and checked; a box then places a control frame of the headless ui,
+// and a call or put is checked against the members of the com stand-in's
+// test object, converted and invoked on it. Whatever
 // the text, the result is a message or a refusal, never a crash or a leak.
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "platform/web/dispatch_arguments.h"
 #include "platform/web/object_class_id.h"
 #include "platform/web/page_message.h"
+#include "platform/web/top_level_frames.h"
 #include "tests/platform/com/test_object.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -28,6 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     if (message->kind == PageMessageKind::Create) (void)ParseObjectClassId(message->classId);
+    if (message->kind == PageMessageKind::Box) {
+        // The frame's surface takes the box's size, as a hosted control's does.
+        static TopLevelFrames frames;
+        static const platform::ui::Window frame = frames.Create(PageBox{});
+        frames.Place(frame, message->box);
+        return 0;
+    }
     if (message->kind != PageMessageKind::Call && message->kind != PageMessageKind::Put) return 0;
     const ControlMember* member = members.Find(message->member);
     if (!member) return 0;

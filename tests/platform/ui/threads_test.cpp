@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <atomic>
 #include <thread>
 
@@ -36,6 +38,38 @@ TEST(CrossThread, PostsWakeTheOwnerAndKeepEachSendersOrder) {
     }
     a.join();
     b.join();
+    ui::DestroyWindow(w);
+}
+
+// A thread that waits in another loop (GLib's) polls the queue's wake
+// descriptor, reads it empty, then takes what is waiting: no post of the
+// senders is missed, however their posts fall between its steps.
+TEST(CrossThread, AnotherLoopOnTheWakeDescriptorMissesNoPost) {
+    ScopedClass cls(ui::WindowClass{.name = "LoopPosts", .style = 0, .proc = ui::DefWindowProc});
+    const ui::Window w = ui::CreateWindow({.className = cls.Name(), .title = "", .style = ui::WS_POPUP, .rect = ui::Rect::FromSize(0, 0, 10, 10)});
+    const int descriptor = ui::QueueWakeDescriptor();
+    ASSERT_GE(descriptor, 0);
+    constexpr int kEach = 1000;
+    auto sender = [&](ui::WParam tag) {
+        for (int i = 0; i < kEach; ++i) ASSERT_TRUE(ui::PostMessage(w, ui::WM_USER, tag, i));
+    };
+    std::thread a(sender, 1), b(sender, 2), c(sender, 3);
+    int next[4] = {0, 0, 0, 0};
+    ui::Message m;
+    for (int received = 0; received < 3 * kEach;) {
+        pollfd entry{descriptor, POLLIN, 0};
+        // A missed wake would leave the loop waiting: the bound fails it.
+        ASSERT_EQ(::poll(&entry, 1, 10'000), 1) << "no wake after " << received << " posts";
+        ui::ClearQueueWake();
+        while (ui::PeekMessage(m)) {
+            if (m.message != ui::WM_USER) continue;
+            EXPECT_EQ(m.lParam, next[m.wParam]++);
+            ++received;
+        }
+    }
+    a.join();
+    b.join();
+    c.join();
     ui::DestroyWindow(w);
 }
 

@@ -1,159 +1,164 @@
-// The native side of hosted controls with a scripted page side, the
-// headless ui and the real player control (libpellorin.so registered in a
-// temporary registry): which <object>s are hosted, calls and puts reaching
-// the control with their conversions, the mirror, release, and a table of
-// bad messages dropped with a debug line.
+// The native side of hosted controls with a scripted page side and the
+// headless ui: which <object>s are hosted (classid spellings, registration,
+// scripting safety), a table of bad page messages dropped with a debug
+// line, and the frames placed and released with the proxies' boxes.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/base/debug_output.h"
 #include "platform/com/class_registry.h"
-#include "platform/com/registry.h"
-#include "platform/web/page_controls.h"
-#include "platform/web/top_level_frames.h"
-#include "tests/support/temp_dir.h"
+#include "tests/platform/web/page_controls_fixture.h"
+#include "tests/platform/web/scripting_safety_controls.h"
 
+namespace webtest {
 namespace {
 
 using namespace platform::web;
-using nlohmann::json;
-namespace com = platform::com;
-namespace ui = platform::ui;
 
-// {BF478CE6-5492-4BD1-8DC7-C4E5B56AA39C}
-constexpr com::CLSID kPlayer{0xBF478CE6, 0x5492, 0x4BD1, {0x8D, 0xC7, 0xC4, 0xE5, 0xB5, 0x6A, 0xA3, 0x9C}};
-// {335C7B84-7665-4172-8E9B-68A34C645345}: registered, not safe for scripting.
-constexpr com::CLSID kDummy{0x335C7B84, 0x7665, 0x4172, {0x8E, 0x9B, 0x68, 0xA3, 0x4C, 0x64, 0x53, 0x45}};
-constexpr const char* kPlayerClassId = "clsid:BF478CE6-5492-4BD1-8DC7-C4E5B56AA39C";
+// {335C7B84-7665-4172-8E9B-68A34C645345}: the player library's other class, not a control.
+constexpr const char* kNotAControl = "clsid:335C7B84-7665-4172-8E9B-68A34C645345";
 
-// The page side: every message the native side sends, parsed.
-class ScriptedPage : public PageSide {
-public:
-    void Send(const std::string& message) override { messages.push_back(json::parse(message)); }
-    // The last message of `kind` for `proxy` (null when none).
-    json Last(const std::string& kind, const std::string& proxy) const {
-        for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
-            if ((*it)["kind"] == kind && (*it)["proxy"] == proxy) return *it;
+std::string ClassIdOf(const com::CLSID& clsid) {
+    std::string text = com::ToString(clsid);
+    return "clsid:" + text.substr(1, text.size() - 2);
+}
+
+// The "web: page message dropped" lines among `lines`.
+std::vector<std::string> Dropped(const std::vector<std::string>& lines) {
+    std::vector<std::string> dropped;
+    for (const std::string& line : lines) {
+        if (line.find("web: page message dropped") != std::string::npos) dropped.push_back(line);
+    }
+    return dropped;
+}
+
+TEST_F(PageControlsTest, HostsOnlyRegisteredClassesSafeForScripting) {
+    com::RegisterInprocServer(com::CLSID{0x335C7B84, 0x7665, 0x4172, {0x8E, 0x9B, 0x68, 0xA3, 0x4C, 0x64, 0x53, 0x45}},
+                              KVD_PELLORIN_MODULE);
+    const struct {
+        std::string classId;
+        const char* inertBecause;  // null: hosted
+    } cases[] = {
+        {kPlayerClassId, nullptr},
+        {"CLSID:{bf478ce6-5492-4bd1-8dc7-c4e5b56aa39c}", nullptr},
+        {"ClsId:bF478Ce6-5492-4bD1-8dC7-c4E5b56AA39c", nullptr},
+        {" \tclsid:{BF478CE6-5492-4BD1-8DC7-C4E5B56AA39C}\n", nullptr},
+        {ClassIdOf(kSafeControl), nullptr},
+        {"BF478CE6-5492-4BD1-8DC7-C4E5B56AA39C", "not hostable"},           // no scheme
+        {"clsid:BF478CE6-5492-4BD1-8DC7-C4E5B56AA39C}", "not hostable"},    // one brace
+        {"clsid:{BF478CE6-5492-4BD1-8DC7-C4E5B56AA39}", "not hostable"},    // a digit short
+        {"clsid:00000000-1111-2222-3333-444444444444", "not hostable"},     // not a hostable class
+        {ClassIdOf(kUnregisteredControl), "cannot create"},                 // hostable, not registered
+        {kNotAControl, "cannot create"},                                    // registered, no IOleObject
+        {ClassIdOf(kNoSafetyControl), "not safe for scripting"},           // no IObjectSafety
+        {ClassIdOf(kDataOnlyControl), "not safe for scripting"},           // safe for untrusted data only
+    };
+    size_t hosted = 0;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string proxy = "o" + std::to_string(i);
+        platform::DebugCapture debug;
+        Create(proxy, cases[i].classId);
+        const auto dropped = Dropped(debug.Lines());
+        if (!cases[i].inertBecause) {
+            ++hosted;
+            EXPECT_TRUE(dropped.empty()) << cases[i].classId;
+            EXPECT_FALSE(page_.Last("members", proxy).is_null()) << cases[i].classId;
+            EXPECT_TRUE(page_.Last("inert", proxy).is_null()) << cases[i].classId;
+            continue;
         }
-        return nullptr;
+        EXPECT_FALSE(page_.Last("inert", proxy).is_null()) << cases[i].classId;
+        EXPECT_TRUE(page_.Last("members", proxy).is_null()) << cases[i].classId;
+        ASSERT_EQ(dropped.size(), 1u) << cases[i].classId;
+        EXPECT_NE(dropped[0].find(cases[i].inertBecause), std::string::npos) << dropped[0];
     }
-    std::vector<json> messages;
-};
+    EXPECT_EQ(controls_.Count(), hosted);
+    // Inert objects leave no frame behind.
+    EXPECT_EQ(frames_.made.size() - std::count_if(frames_.made.begin(), frames_.made.end(),
+                                                  [](ui::Window frame) { return !ui::IsWindow(frame); }),
+              hosted);
 
-// Frames as the headless ui makes them, remembered for the checks.
-class RecordedFrames : public TopLevelFrames {
-public:
-    ui::Window Create(const PageBox& box) override {
-        const ui::Window frame = TopLevelFrames::Create(box);
-        made.push_back(frame);
-        return frame;
-    }
-    std::vector<ui::Window> made;
-};
-
-std::string Message(const json& message) { return message.dump(); }
-
-class PageControlsTest : public testing::Test {
-protected:
-    void SetUp() override {
-        ::setenv(com::kRegistryVariable, root_.path().c_str(), 1);
-        ASSERT_EQ(com::RegisterInprocServer(kPlayer, KVD_PELLORIN_MODULE), com::S_OK);
-        ASSERT_EQ(com::RegisterInprocServer(kDummy, KVD_PELLORIN_MODULE), com::S_OK);
-    }
-    void TearDown() override {
-        controls_.ReleaseAll();
-        ::unsetenv(com::kRegistryVariable);
-    }
-
-    void Create(const std::string& proxy, const std::string& classId) {
-        controls_.HandleMessage(Message({{"kind", "create"}, {"proxy", proxy}, {"classid", classId}}));
-    }
-    void Call(const std::string& proxy, const std::string& member, const json& args) {
-        controls_.HandleMessage(Message({{"kind", "call"}, {"proxy", proxy}, {"member", member}, {"args", args}}));
-    }
-    void Put(const std::string& proxy, const std::string& member, const json& value) {
-        controls_.HandleMessage(
-            Message({{"kind", "put"}, {"proxy", proxy}, {"member", member}, {"args", json::array({value})}}));
-    }
-    json Mirrored(const std::string& proxy, const std::string& name) const {
-        const json mirror = page_.Last("mirror", proxy);
-        return mirror.is_null() ? json() : mirror["values"].value(name, json());
-    }
-
-    testsupport::TempDir root_;
-    ScriptedPage page_;
-    RecordedFrames frames_;
-    PageControls controls_{page_, frames_, {kPlayer, kDummy}};
-};
-
-TEST_F(PageControlsTest, HostsOnlyRegisteredSafeHostableClasses) {
-    Create("a", kPlayerClassId);
-    Create("b", "CLSID:{bf478ce6-5492-4bd1-8dc7-c4e5b56aa39c}");
-    Create("c", "clsid:335C7B84-7665-4172-8E9B-68A34C645345");  // not a control (no IOleObject)
-    Create("d", "clsid:00000000-1111-2222-3333-444444444444");  // not hostable
-    Create("e", "clsid:nonsense");
-    EXPECT_EQ(controls_.Count(), 2u);
-    for (const char* proxy : {"a", "b"}) {
-        json members = page_.Last("members", proxy);
-        ASSERT_FALSE(members.is_null()) << proxy;
-        EXPECT_EQ(members["interface"]["methods"]["SeekPos"], json::array({"nTime"}));
-        EXPECT_EQ(members["interface"]["properties"]["FileName"], json({{"get", false}, {"put", true}}));
-        EXPECT_TRUE(members["events"].contains("PosChange"));
-        EXPECT_EQ(Mirrored(proxy, "ShowProgressBar"), false);
-    }
-    for (const char* proxy : {"c", "d", "e"}) EXPECT_FALSE(page_.Last("inert", proxy).is_null()) << proxy;
+    // What the page gets for the player: its members, events and a first mirror.
+    const json members = page_.Last("members", "o0");
+    EXPECT_EQ(members["interface"]["methods"]["SeekPos"], json::array({"nTime"}));
+    EXPECT_EQ(members["interface"]["properties"]["FileName"], json({{"get", false}, {"put", true}}));
+    EXPECT_EQ(members["events"]["PosChange"], json::array({"nTime"}));
+    EXPECT_EQ(Mirrored("o0", "ShowProgressBar"), false);
+    EXPECT_EQ(Mirrored("o0", "Duration"), 0);
+    // The test control's, through the same path.
+    EXPECT_EQ(page_.Last("members", "o4")["events"], json({{"Bang", json::array()}, {"Ping", {"n"}}}));
 
     // A hostable class that is no longer registered stays inert.
     com::UnregisterServer(kPlayer);
-    Create("f", kPlayerClassId);
-    EXPECT_FALSE(page_.Last("inert", "f").is_null());
+    Create("later", kPlayerClassId);
+    EXPECT_FALSE(page_.Last("inert", "later").is_null());
 }
 
-TEST_F(PageControlsTest, CallsPutsAndConversionsReachTheControl) {
+// Page messages are outside input: each bad one is dropped with one debug
+// line that says why, and the control stays as it was.
+TEST_F(PageControlsTest, DropsBadMessagesWithADebugLine) {
     Create("p", kPlayerClassId);
-    platform::DebugCapture debug;
-    Put("p", "ShowProgressBar", true);
-    EXPECT_EQ(Mirrored("p", "ShowProgressBar"), true);
-    Put("p", "ShowProgressBar", 0);
-    EXPECT_EQ(Mirrored("p", "ShowProgressBar"), false);
-    Put("p", "ShowProgressBar", -1);
-    EXPECT_EQ(Mirrored("p", "ShowProgressBar"), true);
-    Put("p", "CurrentPosition", 1.5);  // rounded half to even: 2, clamped by the empty engine
-    Call("p", "SeekPos", json::array({0}));
-    EXPECT_FALSE(debug.Contains("page message dropped"));
-
+    const std::string longText(kMaxPageText + 1, 'a');
     const struct {
         json message;
         const char* reason;
     } bad[] = {
+        {{{"kind", "call"}, {"proxy", "q"}, {"member", "Start"}}, "no proxy q"},
+        {{{"kind", "put"}, {"proxy", "q"}, {"member", "FileName"}, {"args", {"x"}}}, "no proxy q"},
+        {{{"kind", "box"}, {"proxy", "q"}, {"left", 0}, {"top", 0}, {"width", 1}, {"height", 1}, {"visible", true}},
+         "no proxy q"},
+        {{{"kind", "call"}, {"proxy", "p"}, {"member", "Explode"}}, "no member Explode"},
+        {{{"kind", "call"}, {"proxy", "p"}, {"member", "seekpos"}, {"args", {1}}}, "no member seekpos"},
+        {{{"kind", "call"}, {"proxy", "p"}, {"member", "SeekPos"}, {"args", json::array()}}, "takes 1 arguments, not 0"},
+        {{{"kind", "call"}, {"proxy", "p"}, {"member", "SeekPos"}, {"args", {1, 2}}}, "takes 1 arguments, not 2"},
+        {{{"kind", "call"}, {"proxy", "p"}, {"member", "Stop"}, {"args", {1}}}, "takes 0 arguments, not 1"},
+        {{{"kind", "put"}, {"proxy", "p"}, {"member", "FileName"}, {"args", {"a", "b"}}}, "a put takes one value"},
+        {{{"kind", "put"}, {"proxy", "p"}, {"member", "FileName"}, {"args", json::array()}}, "a put takes one value"},
         {{{"kind", "call"}, {"proxy", "p"}, {"member", "SeekPos"}, {"args", {4294967296.0}}}, "does not convert"},
         {{{"kind", "call"}, {"proxy", "p"}, {"member", "SeekPos"}, {"args", {"abc"}}}, "does not convert"},
-        {{{"kind", "call"}, {"proxy", "p"}, {"member", "SeekPos"}, {"args", json::array()}}, "takes 1 arguments"},
-        {{{"kind", "call"}, {"proxy", "p"}, {"member", "SeekPos"}, {"args", {1, 2}}}, "takes 1 arguments"},
+        {{{"kind", "put"}, {"proxy", "p"}, {"member", "ShowProgressBar"}, {"args", {"abc"}}}, "does not convert"},
         {{{"kind", "call"}, {"proxy", "p"}, {"member", "Duration"}}, "not a method"},
+        {{{"kind", "call"}, {"proxy", "p"}, {"member", "FileName"}, {"args", {"x"}}}, "not a method"},
         {{{"kind", "put"}, {"proxy", "p"}, {"member", "Duration"}, {"args", {5}}}, "cannot be set"},
-        {{{"kind", "call"}, {"proxy", "p"}, {"member", "Explode"}}, "no member"},
-        {{{"kind", "call"}, {"proxy", "q"}, {"member", "Start"}}, "no proxy"},
+        {{{"kind", "put"}, {"proxy", "p"}, {"member", "Start"}, {"args", {true}}}, "cannot be set"},
         {{{"kind", "create"}, {"proxy", "p"}, {"classid", kPlayerClassId}}, "proxy exists"},
-        {{{"kind", "call"}, {"proxy", "p"}, {"member", "Start"}, {"args", {{1}}}}, "nested too deeply"},
-        {{{"kind", "call"}, {"proxy", "p"}, {"member", "SeekPos"}, {"args", {std::string(kMaxPageText + 1, 'a')}}}, "not a value"},
+        {{{"kind", "call"}, {"proxy", "p"}, {"member", "SeekPos"}, {"args", {{1}}}}, "nested too deeply"},
+        {{{"kind", "call"}, {"proxy", "p"}, {"member", "SeekPos"}, {"args", {json::object()}}}, "nested too deeply"},
+        {{{"kind", "call"}, {"proxy", "p"}, {"member", "SeekPos"}, {"args", 1}}, "args is not a list"},
+        {{{"kind", "put"}, {"proxy", "p"}, {"member", "FileName"}, {"args", {longText}}}, "not a value"},
+        {{{"kind", "create"}, {"proxy", "r"}, {"classid", longText}}, "bad classid"},
+        {{{"kind", "call"}, {"proxy", "p"}, {"member", longText}}, "bad member name"},
+        {{{"kind", "call"}, {"proxy", "p"}, {"member", "Seek Pos"}}, "bad member name"},
+        {{{"kind", "call"}, {"proxy", std::string(65, 'p')}, {"member", "Stop"}}, "bad proxy name"},
+        {{{"kind", "call"}, {"proxy", "p\"<"}, {"member", "Stop"}}, "bad proxy name"},
+        {{{"kind", "call"}, {"proxy", 7}, {"member", "Stop"}}, "bad proxy name"},
+        {{{"kind", "box"}, {"proxy", "p"}, {"left", 0}, {"top", 0}, {"width", -1}, {"height", 1}, {"visible", true}},
+         "bad box"},
+        {{{"kind", "box"}, {"proxy", "p"}, {"left", 1e300}, {"top", 0}, {"width", 1}, {"height", 1}, {"visible", true}},
+         "bad box"},
+        {{{"kind", "box"}, {"proxy", "p"}, {"left", 0}, {"top", 0}, {"width", 1}, {"height", 1}}, "bad box"},
+        // A surface of 1e6 x 1e6 pixels would not fit in memory.
+        {{{"kind", "box"}, {"proxy", "p"}, {"left", 0}, {"top", 0}, {"width", 1e6}, {"height", 1e6}, {"visible", true}},
+         "bad box"},
+        {{{"kind", "explode"}, {"proxy", "p"}}, "unknown kind"},
         {"not an object", "not a JSON object"},
+        {"[1,2]", "not a JSON object"},
+        {std::string("{\"kind\":\"call\"") + std::string(kMaxPageMessage, ' ') + "}", "message too long"},
     };
     for (const auto& c : bad) {
         platform::DebugCapture capture;
-        controls_.HandleMessage(c.message.is_string() ? c.message.get<std::string>() : Message(c.message));
-        std::vector<std::string> dropped;
-        for (const std::string& line : capture.Lines()) {
-            if (line.find("web: page message dropped") != std::string::npos) dropped.push_back(line);
-        }
-        ASSERT_EQ(dropped.size(), 1u) << c.message;
-        EXPECT_NE(dropped[0].find(c.reason), std::string::npos) << dropped[0] << " for " << c.reason;
+        page_.messages.clear();
+        controls_.HandleMessage(c.message.is_string() ? c.message.get<std::string>() : c.message.dump());
+        const auto dropped = Dropped(capture.Lines());
+        ASSERT_EQ(dropped.size(), 1u) << c.message.dump().substr(0, 200);
+        EXPECT_NE(dropped[0].find(c.reason), std::string::npos) << dropped[0].substr(0, 200) << " for " << c.reason;
+        // A call that never reached the control changes nothing the page sees.
+        for (const json& sent : page_.messages) EXPECT_NE(sent["kind"], "event");
     }
     EXPECT_EQ(controls_.Count(), 1u);
+    controls_.PushMirrors();
+    EXPECT_EQ(Mirrored("p", "ShowProgressBar"), false);
 }
 
 TEST_F(PageControlsTest, BoxesPlaceTheFrameAndReleaseLeavesNoWindow) {
@@ -162,22 +167,23 @@ TEST_F(PageControlsTest, BoxesPlaceTheFrameAndReleaseLeavesNoWindow) {
     ASSERT_EQ(frames_.made.size(), 2u);
     for (ui::Window frame : frames_.made) EXPECT_FALSE(ui::IsWindowVisible(frame));
 
-    controls_.HandleMessage(
-        Message({{"kind", "box"}, {"proxy", "one"}, {"left", 40}, {"top", 60}, {"width", 320}, {"height", 260},
-                 {"visible", true}}));
+    Box("one", 40, 60, 320, 260);
     EXPECT_TRUE(ui::IsWindowVisible(frames_.made[0]));
     EXPECT_EQ(ui::GetWindowRect(frames_.made[0]), ui::Rect::FromSize(40, 60, 320, 260));
-    controls_.HandleMessage(
-        Message({{"kind", "box"}, {"proxy", "one"}, {"left", 40}, {"top", -40}, {"width", 320}, {"height", 260},
-                 {"visible", false}}));
+    Box("one", 40, -40, 320, 260, false);
     EXPECT_FALSE(ui::IsWindowVisible(frames_.made[0]));
 
-    controls_.HandleMessage(Message({{"kind", "release"}, {"proxy", "one"}}));
+    controls_.HandleMessage(json{{"kind", "release"}, {"proxy", "one"}}.dump());
     EXPECT_EQ(controls_.Count(), 1u);
     EXPECT_FALSE(ui::IsWindow(frames_.made[0]));
+    // A released proxy is gone: its messages are dropped.
+    platform::DebugCapture capture;
+    Call("one", "Stop");
+    EXPECT_TRUE(capture.Contains("no proxy one"));
     controls_.ReleaseAll();
     EXPECT_EQ(controls_.Count(), 0u);
     EXPECT_FALSE(ui::IsWindow(frames_.made[1]));
 }
 
 }  // namespace
+}  // namespace webtest

@@ -46,6 +46,9 @@ TEST(PageMessageTest, ReadsEachKind) {
     EXPECT_EQ(box.box.width, 320);
     EXPECT_EQ(box.box.height, 260);
     EXPECT_TRUE(box.box.visible);
+    EXPECT_EQ(Parsed(R"({"kind":"box","proxy":"p1","left":0,"top":0,"width":8192,"height":8192,"visible":false})")
+                  .box.width,
+              8192);
 
     EXPECT_EQ(Parsed(R"({"kind":"release","proxy":"p1"})").kind, PageMessageKind::Release);
 }
@@ -88,6 +91,8 @@ TEST(PageMessageTest, RefusesBadTexts) {
         R"({"kind":"box","proxy":"p","left":0,"top":0,"width":1,"height":1})",
         R"({"kind":"box","proxy":"p","left":0,"top":0,"width":-1,"height":1,"visible":true})",
         R"({"kind":"box","proxy":"p","left":2e6,"top":0,"width":1,"height":1,"visible":true})",
+        R"({"kind":"box","proxy":"p","left":0,"top":0,"width":8193,"height":1,"visible":true})",
+        R"({"kind":"box","proxy":"p","left":0,"top":0,"width":1,"height":1e6,"visible":true})",
         R"({"kind":"box","proxy":"p","left":"0","top":0,"width":1,"height":1,"visible":true})",
         R"({"kind":"box","proxy":"p","left":0,"top":0,"width":1,"height":1,"visible":1})",
         "{\"kind\":\"call\",\"proxy\":\"p\",\"member\":\"M\",\"args\":[\"\xff\xfe\"]}",  // not UTF-8
