@@ -80,7 +80,9 @@ void PageControls::HandleMessage(std::string_view text) {
     }
     const auto found = controls_.find(message->proxy);
     if (found == controls_.end()) {
-        Dropped("no proxy " + message->proxy);
+        // A page's own release of a control already released here (at a new
+        // main-frame load) is no fault.
+        if (message->kind != PageMessageKind::Release) Dropped("no proxy " + message->proxy);
         return;
     }
     Hosted& hosted = *found->second;

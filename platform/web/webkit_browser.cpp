@@ -40,11 +40,6 @@ void OnControlsMessage(WebKitUserContentManager*, WebKitJavascriptResult* result
     g_free(text);
 }
 
-gboolean OnMirrorTick(gpointer browser) {
-    Self(browser)->MirrorTick();
-    return G_SOURCE_CONTINUE;
-}
-
 gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer browser) {
     return Self(browser)->ScriptDialog(dialog) ? TRUE : FALSE;
 }
@@ -90,7 +85,6 @@ WebKitBrowser::WebKitBrowser(WebKitWebContext* context, GtkWidget* slot, Browser
 
 WebKitBrowser::~WebKitBrowser() {
     // The controls go first: their windows and threads end before the page.
-    if (controlsTimer_ != 0) g_source_remove(controlsTimer_);
     controls_.reset();
     frames_.reset();
     pump_.reset();
@@ -120,7 +114,6 @@ void WebKitBrowser::StartControls() {
     webkit_user_script_unref(script);
     g_signal_connect(content_, "script-message-received::kvdControls", G_CALLBACK(OnControlsMessage), this);
     pump_ = std::make_unique<GlibUiPump>();
-    controlsTimer_ = g_timeout_add(kMirrorPeriodMs, OnMirrorTick, this);
 }
 
 void WebKitBrowser::Navigate(const std::string& target) {
@@ -189,10 +182,6 @@ void WebKitBrowser::ControlsMessage(const std::string& text) {
         frames_->SetOrigin(ui::Point{x, y});
     }
     controls_->HandleMessage(text);
-}
-
-void WebKitBrowser::MirrorTick() {
-    if (controls_) controls_->PushMirrors();
 }
 
 void WebKitBrowser::Send(const std::string& message) {

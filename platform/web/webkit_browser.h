@@ -21,8 +21,8 @@
 //     messages reach a PageControls whose answers run in the top frame.
 //     Controls show in frames embedded in the browser's X window
 //     (top_level_frames.h); this thread's ui messages are dispatched from
-//     the GLib loop (glib_ui_pump.h); every kMirrorPeriodMs the mirrors
-//     are pushed. A new main-frame load, a page's pagehide and the
+//     the GLib loop (glib_ui_pump.h), the mirrors' ui timer among them.
+//     A new main-frame load, a page's pagehide and the
 //     browser's end release the controls.
 
 #include <memory>
@@ -63,7 +63,6 @@ public:
     void CloseRequested();
     void LoadStarted();
     void ControlsMessage(const std::string& text);
-    void MirrorTick();
 
 private:
     void Send(const std::string& message) override;
@@ -76,7 +75,6 @@ private:
     std::unique_ptr<TopLevelFrames> frames_;
     std::unique_ptr<PageControls> controls_;
     std::unique_ptr<GlibUiPump> pump_;
-    unsigned controlsTimer_ = 0;
 };
 
 }  // namespace platform::web

@@ -176,8 +176,11 @@ TEST_F(PageControlsTest, BoxesPlaceTheFrameAndReleaseLeavesNoWindow) {
     controls_.HandleMessage(json{{"kind", "release"}, {"proxy", "one"}}.dump());
     EXPECT_EQ(controls_.Count(), 1u);
     EXPECT_FALSE(ui::IsWindow(frames_.made[0]));
-    // A released proxy is gone: its messages are dropped.
+    // A released proxy is gone: its messages are dropped, a second release
+    // (the page's own, after a load released it here) without a word.
     platform::DebugCapture capture;
+    controls_.HandleMessage(json{{"kind", "release"}, {"proxy", "one"}}.dump());
+    EXPECT_TRUE(capture.Lines().empty());
     Call("one", "Stop");
     EXPECT_TRUE(capture.Contains("no proxy one"));
     controls_.ReleaseAll();
