@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/base/debug_output.h"
@@ -237,6 +238,9 @@ TEST_F(PagePlayerTest, EventsReachThePageOnceAfterTheirMirror) {
 // no window, no thread and no object of the player's library.
 TEST_F(PagePlayerTest, TwoObjectsAndPagehideLeaveNothingBehind) {
     const size_t windows = ui::testing::WindowCount();
+    // ThreadSanitizer's runtime starts a thread of its own at the process's
+    // first thread creation: one made first keeps it out of the count.
+    std::thread([] {}).join();
     const size_t threads = ThreadCount();
     ASSERT_TRUE(PlayerLibraryIdle());
 
