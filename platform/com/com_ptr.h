@@ -46,6 +46,11 @@ public:
         Reset();
         return reinterpret_cast<void**>(&pointer_);
     }
+    // The same slot typed, for a call with a T** out-parameter.
+    T** Put() {
+        Reset();
+        return &pointer_;
+    }
 
     // The same object's `iid` interface (of type U).
     template <class U>

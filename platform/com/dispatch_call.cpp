@@ -23,8 +23,8 @@ const VARIANT& DispatchCall::Checked(size_t index, VARTYPE type) const {
 
 void* DispatchCall::OutChecked(size_t index, VARTYPE type) {
     // The slot holds the value; the handler writes it through this pointer.
-    VARIANT& slot = const_cast<VARIANT&>(Checked(index, static_cast<VARTYPE>(type | VT_BYREF)));
-    return &slot.bits;
+    Checked(index, static_cast<VARTYPE>(type | VT_BYREF));
+    return &slots_[index].bits;
 }
 
 int16_t DispatchCall::I2(size_t index) const { return Checked(index, VT_I2).iVal; }

@@ -30,11 +30,11 @@ const DispatchMember* FindMemberByName(const DispatchInterface& table, std::u16s
     return nullptr;
 }
 
-bool HasMember(const DispatchInterface& table, DISPID id) {
+const DispatchMember* FindMemberById(const DispatchInterface& table, DISPID id) {
     for (const DispatchMember& member : table.members) {
-        if (member.id == id) return true;
+        if (member.id == id) return &member;
     }
-    return false;
+    return nullptr;
 }
 
 HRESULT TableIDsOfNames(const DispatchInterface& table, const char16_t* const* names, uint32_t count, DISPID* ids) {

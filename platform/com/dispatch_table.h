@@ -69,7 +69,7 @@ struct DispatchInterface {
 // Lookups shared by dispatch and type information. Names compare ASCII
 // case-insensitively; the first member with the name (or id) wins.
 const DispatchMember* FindMemberByName(const DispatchInterface& table, std::u16string_view name);
-bool HasMember(const DispatchInterface& table, DISPID id);
+const DispatchMember* FindMemberById(const DispatchInterface& table, DISPID id);
 // GetIDsOfNames over a table: names[1..] are parameter names of the member,
 // whose ids are their positions.
 HRESULT TableIDsOfNames(const DispatchInterface& table, const char16_t* const* names, uint32_t count, DISPID* ids);

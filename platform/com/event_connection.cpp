@@ -19,7 +19,7 @@ HRESULT EventConnection::Connect(IUnknown* object, const IID& events, IUnknown* 
     HRESULT result = object->QueryInterface(IID_IConnectionPointContainer, container.PutVoid());
     ComPtr<IConnectionPoint> point;
     if (Succeeded(result)) {
-        result = container->FindConnectionPoint(events, reinterpret_cast<IConnectionPoint**>(point.PutVoid()));
+        result = container->FindConnectionPoint(events, point.Put());
     }
     uint32_t cookie = 0;
     if (Succeeded(result)) result = point->Advise(sink, &cookie);

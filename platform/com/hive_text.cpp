@@ -8,8 +8,6 @@
 namespace platform::com {
 namespace {
 
-bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
-
 void AppendQuoted(std::string& out, std::string_view text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     out += '"';
@@ -18,7 +16,7 @@ void AppendQuoted(std::string& out, std::string_view text) {
         if (c == '\\' || c == '"') {
             out += '\\';
             out += c;
-        } else if (IsControl(byte)) {
+        } else if (IsControlByte(c)) {
             out += "\\x";
             out += kHex[byte >> 4];
             out += kHex[byte & 0xF];
@@ -41,7 +39,7 @@ std::optional<std::string> ReadQuoted(std::string_view& line) {
             line.remove_prefix(at + 1);
             return text;
         }
-        if (IsControl(static_cast<unsigned char>(c))) return std::nullopt;
+        if (IsControlByte(c)) return std::nullopt;
         if (c != '\\') {
             text += c;
             ++at;

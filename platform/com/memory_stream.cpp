@@ -32,11 +32,8 @@ public:
         if (done) *done = 0;
         if (!buffer && size) return STG_E_INVALIDPOINTER;
         const uint64_t end = position_ + size;
-        if (end > kMaxSize) return STG_E_MEDIUMFULL;
-        try {
-            if (end > bytes_.size()) bytes_.resize(end);
-        } catch (const std::bad_alloc&) {
-            return STG_E_MEDIUMFULL;
+        if (end > bytes_.size()) {
+            if (const HRESULT resized = SetSize(end); Failed(resized)) return resized;
         }
         if (size) std::memcpy(bytes_.data() + position_, buffer, size);
         position_ = end;

@@ -12,15 +12,6 @@ RegistryKey& EnsurePath(RegistryKey& root, const std::vector<std::string>& path)
     return *key;
 }
 
-RegistryKey* FindMutable(RegistryKey& root, const std::vector<std::string>& path) {
-    RegistryKey* key = &root;
-    for (const std::string& name : path) {
-        key = key->Subkey(name);
-        if (!key) return nullptr;
-    }
-    return key;
-}
-
 }  // namespace
 
 RegistryEdit& RegistryEdit::CreateKey(std::string_view keyPath) { return Add(Kind::CreateKey, keyPath, {}, {}); }
@@ -64,12 +55,12 @@ void RegistryEdit::ApplyTo(RegistryKey& root) const {
             EnsurePath(root, change.path).SetValue(change.valueName, change.text);
             break;
         case Kind::DeleteValue:
-            if (RegistryKey* key = FindMutable(root, change.path)) key->RemoveValue(change.valueName);
+            if (RegistryKey* key = root.Find(change.path)) key->RemoveValue(change.valueName);
             break;
         case Kind::DeleteTree:
         case Kind::DeleteKeyIfEmpty: {
             const std::vector<std::string> parentPath(change.path.begin(), change.path.end() - 1);
-            RegistryKey* parent = FindMutable(root, parentPath);
+            RegistryKey* parent = root.Find(parentPath);
             if (!parent) break;
             const RegistryKey* key = parent->Subkey(change.path.back());
             if (change.kind == Kind::DeleteKeyIfEmpty && key && (!key->Values().empty() || !key->Subkeys().empty())) {

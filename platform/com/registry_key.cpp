@@ -1,6 +1,7 @@
 #include "platform/com/registry_key.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/base/text.h"
 #include "platform/com/registry_names.h"
@@ -54,8 +55,7 @@ const RegistryKey* RegistryKey::Subkey(std::string_view name) const {
 }
 
 RegistryKey* RegistryKey::Subkey(std::string_view name) {
-    const auto found = FindByName(subkeys_, name, KeyName);
-    return found == subkeys_.end() ? nullptr : &*found;
+    return const_cast<RegistryKey*>(std::as_const(*this).Subkey(name));
 }
 
 RegistryKey& RegistryKey::EnsureSubkey(std::string_view name) {
@@ -76,6 +76,10 @@ const RegistryKey* RegistryKey::Find(const std::vector<std::string>& path) const
         if (!key) return nullptr;
     }
     return key;
+}
+
+RegistryKey* RegistryKey::Find(const std::vector<std::string>& path) {
+    return const_cast<RegistryKey*>(std::as_const(*this).Find(path));
 }
 
 }  // namespace platform::com

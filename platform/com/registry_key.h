@@ -44,6 +44,7 @@ public:
     // The key at a path of subkey names below this one; null when any of
     // them is missing. An empty path is this key.
     const RegistryKey* Find(const std::vector<std::string>& path) const;
+    RegistryKey* Find(const std::vector<std::string>& path);
 
     // Same names (exactly), values and subkeys, in the same order.
     bool operator==(const RegistryKey&) const = default;

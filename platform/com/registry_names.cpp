@@ -5,15 +5,10 @@
 #include "platform/base/text.h"
 
 namespace platform::com {
-namespace {
-
-bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
-
-}  // namespace
 
 bool IsValidKeyName(std::string_view name) {
     return !name.empty() && name.size() <= kMaxKeyNameBytes && IsValidUtf8(name) &&
-           std::none_of(name.begin(), name.end(), [](char c) { return c == '\\' || IsControl(c); });
+           std::none_of(name.begin(), name.end(), [](char c) { return c == '\\' || IsControlByte(c); });
 }
 
 bool IsValidValueName(std::string_view name) { return name.size() <= kMaxValueNameBytes && IsValidUtf8(name); }

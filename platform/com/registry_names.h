@@ -22,6 +22,10 @@ inline constexpr size_t kMaxValueTextBytes = 16 * 1024;
 inline constexpr size_t kMaxHiveBytes = 1024 * 1024;
 inline constexpr size_t kMaxHiveEntries = 10000;
 
+// A byte below 0x20, or DEL: what key names may not hold and the hive text
+// escapes.
+inline bool IsControlByte(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+
 // A key name: 1 to kMaxKeyNameBytes bytes of UTF-8 without '\' or control
 // characters.
 bool IsValidKeyName(std::string_view name);

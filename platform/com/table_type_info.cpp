@@ -94,11 +94,7 @@ void TableTypeInfo::DescribeFunctions() {
 }
 
 const DispatchMember* TableTypeInfo::FindMember(MEMBERID member) const {
-    if (!table_) return nullptr;
-    for (const DispatchMember& entry : table_->members) {
-        if (entry.id == member) return &entry;
-    }
-    return nullptr;
+    return table_ ? FindMemberById(*table_, member) : nullptr;
 }
 
 HRESULT TableTypeInfo::QueryInterface(const IID& iid, void** object) {

@@ -134,33 +134,21 @@ VARIANT MakeR8(double value) { return Tagged(VT_R8, &VARIANT::dblVal, value); }
 VARIANT MakeBool(bool value) { return Tagged(VT_BOOL, &VARIANT::boolVal, value ? VARIANT_TRUE : VARIANT_FALSE); }
 
 VARIANT MakeBstr(std::u16string_view text) {
-    VARIANT v;
-    v.vt = VT_BSTR;
-    v.bstrVal = SysAllocStringLen(text.data(), static_cast<uint32_t>(text.size()));
-    return v;
+    return Tagged(VT_BSTR, &VARIANT::bstrVal, SysAllocStringLen(text.data(), static_cast<uint32_t>(text.size())));
 }
 
 VARIANT MakeDispatch(IDispatch* value) {
-    VARIANT v;
-    v.vt = VT_DISPATCH;
-    v.pdispVal = value;
     if (value) value->AddRef();
-    return v;
+    return Tagged(VT_DISPATCH, &VARIANT::pdispVal, value);
 }
 
 VARIANT MakeUnknown(IUnknown* value) {
-    VARIANT v;
-    v.vt = VT_UNKNOWN;
-    v.punkVal = value;
     if (value) value->AddRef();
-    return v;
+    return Tagged(VT_UNKNOWN, &VARIANT::punkVal, value);
 }
 
 VARIANT MakeByRef(VARTYPE vt, void* target) {
-    VARIANT v;
-    v.vt = static_cast<VARTYPE>(vt | VT_BYREF);
-    v.byref = target;
-    return v;
+    return Tagged(static_cast<VARTYPE>(vt | VT_BYREF), &VARIANT::byref, target);
 }
 
 }  // namespace platform::com

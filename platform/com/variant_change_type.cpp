@@ -46,18 +46,22 @@ bool IsLarge(std::string_view number) {
     return position + exponent > 0;
 }
 
+// The text without the blanks (spaces and tabs) around it.
+std::u16string_view Trimmed(std::u16string_view text) {
+    const auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
 // The text as a number: blanks around it, an optional sign, digits with an
 // optional fraction and exponent. Nothing for anything else (hex, words,
 // infinity, embedded zeros); an exponent beyond double's range is overflow.
 HRESULT ParseNumber(std::u16string_view text, Number& number) {
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && (text[begin] == u' ' || text[begin] == u'\t')) ++begin;
-    while (end > begin && (text[end - 1] == u' ' || text[end - 1] == u'\t')) --end;
     std::string ascii;
-    for (size_t i = begin; i < end; ++i) {
-        if (text[i] > 0x7F) return DISP_E_TYPEMISMATCH;
-        ascii.push_back(static_cast<char>(text[i]));
+    for (const char16_t c : Trimmed(text)) {
+        if (c > 0x7F) return DISP_E_TYPEMISMATCH;
+        ascii.push_back(static_cast<char>(c));
     }
     bool negative = false;
     size_t at = 0;
@@ -83,10 +87,7 @@ HRESULT ParseNumber(std::u16string_view text, Number& number) {
 }
 
 std::optional<bool> ParseBoolWord(std::u16string_view text) {
-    const std::string utf8 = Utf16ToUtf8(text);
-    size_t begin = utf8.find_first_not_of(" \t");
-    if (begin == std::string::npos) return std::nullopt;
-    const std::string_view word = std::string_view(utf8).substr(begin, utf8.find_last_not_of(" \t") + 1 - begin);
+    const std::string word = Utf16ToUtf8(Trimmed(text));
     if (EqualsIgnoreAsciiCase(word, "true")) return true;
     if (EqualsIgnoreAsciiCase(word, "false")) return false;
     return std::nullopt;

@@ -32,14 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ComPtr<IPersistStreamInit> control;
         if (pellorin::CreateKVDPlayerCtrl(nullptr, IID_IPersistStreamInit, control.PutVoid()) != S_OK) std::abort();
         ComPtr<IStream> stream;
-        if (CreateStreamOnMemory({data, size}, reinterpret_cast<IStream**>(stream.PutVoid())) != S_OK) std::abort();
+        if (CreateStreamOnMemory({data, size}, stream.Put()) != S_OK) std::abort();
         const platform::ui::Size before = Extent(control);
         const HRESULT loaded = control->Load(stream.Get());
         const platform::ui::Size after = Extent(control);
         if (loaded == S_OK) {
             if (after.width <= 0 || after.height <= 0) std::abort();
             ComPtr<IStream> saved;
-            if (CreateStreamOnMemory({}, reinterpret_cast<IStream**>(saved.PutVoid())) != S_OK) std::abort();
+            if (CreateStreamOnMemory({}, saved.Put()) != S_OK) std::abort();
             if (control->Save(saved.Get(), true) != S_OK) std::abort();
             const std::vector<uint8_t> bytes = MemoryStreamBytes(saved.Get());
             if (bytes.size() != 12 || !std::equal(bytes.begin() + 4, bytes.end(), data + 4)) std::abort();

@@ -1,5 +1,6 @@
 #include "tests/fuzz/script_invoke.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -13,8 +14,6 @@ namespace fuzzsupport {
 using namespace platform::com;
 
 namespace {
-
-using namespace platform::com;
 
 class Reader {
 public:
