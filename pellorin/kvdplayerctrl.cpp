@@ -211,10 +211,9 @@ HRESULT CKVDPlayerCtrl::OnMnemonic(const void*) { return E_NOTIMPL; }
 
 HRESULT CKVDPlayerCtrl::OnAmbientPropertyChange(DISPID) { return S_OK; }
 
-HRESULT CKVDPlayerCtrl::FreezeEvents(bool freeze) {
-    // Counted only: the control's events were never held back, and pages
-    // rely on every PlayStateChange.
-    freezeCount_ += freeze ? 1 : (freezeCount_ > 0 ? -1 : 0);
+HRESULT CKVDPlayerCtrl::FreezeEvents(bool) {
+    // Accepted and ignored: the control's events were never held back, and
+    // pages rely on every PlayStateChange.
     return S_OK;
 }
 

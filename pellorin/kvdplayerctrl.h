@@ -200,7 +200,6 @@ private:
     uint32_t viewFlags_ = 0;
     platform::ui::Size extent_{kInitialExtent, kInitialExtent};
     bool dirty_ = false;
-    int freezeCount_ = 0;
     // Last: destroyed first, so that the window and engine go before the
     // connection point and the sites they might still reach.
     ControlWindow window_{this};

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "pellorin/control_classes.h"
+#include "pellorin/kvdplayerctrl.h"
 #include "pellorin/module/pellorin_scripts.h"
 #include "platform/com/guid.h"
 
@@ -11,17 +12,14 @@ namespace {
 
 namespace com = platform::com;
 
-// OLEMISC_SETCLIENTSITEFIRST | OLEMISC_ACTIVATEWHENVISIBLE | OLEMISC_INSIDEOUT
-// | OLEMISC_CANTLINKINSIDE | OLEMISC_RECOMPOSEONRESIZE, written in decimal.
-constexpr unsigned kControlMiscStatus = 0x20191;
-
 const RegistryScript* const kModuleScripts[] = {&ApplicationScript(), &ControlScript(), &DummyScript(),
                                                 &TypeLibraryScript()};
 
 ScriptSubstitutions Substitutions(const std::filesystem::path& module) {
     return {{"%MODULE%", module.string()},
             {"%APPID%", com::ToString(APPID_Pellorin)},
-            {"%OLEMISC%", std::to_string(kControlMiscStatus)},
+            // The status the control reports, written in decimal.
+            {"%OLEMISC%", std::to_string(CKVDPlayerCtrl::kMiscStatus)},
             {"%HELPDIR%", module.parent_path().string()}};
 }
 

@@ -36,16 +36,10 @@ protected:
         ASSERT_TRUE(engine_->playing());
         time_.WaitParked();
     }
-    // Sets ShowProgressBar by script; the panel, made at size 0, takes its
-    // place along the bottom at the control's next size change.
+    // Sets ShowProgressBar by script on the active control: the panel is
+    // made and placed along the bottom at once.
     void ShowBar() {
         ASSERT_EQ(script().Put(u"ShowProgressBar", MakeBool(true)), S_OK);
-        ComPtr<IOleInPlaceObject> inPlace;
-        ASSERT_EQ(control_.As(IID_IOleInPlaceObject, inPlace), S_OK);
-        const ui::Rect smaller = ui::Rect::FromSize(0, 0, kWindowWidth, kWindowHeight - 1);
-        const ui::Rect whole = ui::Rect::FromSize(0, 0, kWindowWidth, kWindowHeight);
-        inPlace->SetObjectRects(&smaller, &smaller);
-        inPlace->SetObjectRects(&whole, &whole);
         PumpMessages();
     }
     // A 2 s lesson playing with the bar shown.

@@ -7,6 +7,7 @@
 
 #include <stdlib.h>
 
+#include "pellorin/control_classes.h"
 #include "platform/com/create_instance.h"
 #include "platform/com/registry.h"
 
@@ -15,8 +16,7 @@ namespace {
 
 namespace com = platform::com;
 
-// {BF478CE6-5492-4BD1-8DC7-C4E5B56AA39C}
-constexpr com::CLSID kControl{0xBF478CE6, 0x5492, 0x4BD1, {0x8D, 0xC7, 0xC4, 0xE5, 0xB5, 0x6A, 0xA3, 0x9C}};
+constexpr const com::CLSID& kControl = pellorin::CLSID_KVDPlayerCtrl;
 
 using ControlHostX11 = X11ScreenTest;
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "pellorin/control_classes.h"
 #include "platform/com/guid.h"
 #include "platform/com/hresult.h"
 #include "platform/com/registry.h"
@@ -17,10 +18,8 @@ namespace pellorin_module_test {
 
 namespace com = platform::com;
 
-// {BF478CE6-5492-4BD1-8DC7-C4E5B56AA39C}
-inline constexpr com::CLSID kControl{0xBF478CE6, 0x5492, 0x4BD1, {0x8D, 0xC7, 0xC4, 0xE5, 0xB5, 0x6A, 0xA3, 0x9C}};
-// {335C7B84-7665-4172-8E9B-68A34C645345}
-inline constexpr com::CLSID kDummy{0x335C7B84, 0x7665, 0x4172, {0x8E, 0x9B, 0x68, 0xA3, 0x4C, 0x64, 0x53, 0x45}};
+inline constexpr com::CLSID kControl = pellorin::CLSID_KVDPlayerCtrl;
+inline constexpr com::CLSID kDummy = pellorin::CLSID_Dummy;
 
 // The library as built (absolute).
 std::filesystem::path ModulePath();

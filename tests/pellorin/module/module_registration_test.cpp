@@ -109,8 +109,6 @@ com::HRESULT CreateAndRelease(const com::CLSID& clsid) {
     return result;
 }
 
-com::HRESULT ProgIdClass(const char* progId, com::CLSID* clsid) { return com::CLSIDFromProgID(progId, clsid); }
-
 TEST_F(ModuleTest, RegistrationRoundTripForTheMachineAndForTheUser) {
     struct Case {
         RegistryScope scope;
@@ -133,7 +131,7 @@ TEST_F(ModuleTest, RegistrationRoundTripForTheMachineAndForTheUser) {
         EXPECT_EQ(CreateAndRelease(kDummy), com::S_OK);
         for (const char* progId : {"Pellorin.KVDPlayerCtrl", "pellorin.kvdplayerctrl.1"}) {
             com::CLSID clsid{};
-            EXPECT_EQ(ProgIdClass(progId, &clsid), com::S_OK) << progId;
+            EXPECT_EQ(com::CLSIDFromProgID(progId, &clsid), com::S_OK) << progId;
             EXPECT_EQ(clsid, kControl) << progId;
             EXPECT_EQ(CreateAndRelease(clsid), com::S_OK) << progId;
         }
@@ -146,7 +144,7 @@ TEST_F(ModuleTest, RegistrationRoundTripForTheMachineAndForTheUser) {
         EXPECT_EQ(CreateAndRelease(kControl), com::REGDB_E_CLASSNOTREG);
         EXPECT_EQ(CreateAndRelease(kDummy), com::REGDB_E_CLASSNOTREG);
         com::CLSID clsid{};
-        EXPECT_EQ(ProgIdClass("Pellorin.KVDPlayerCtrl", &clsid), com::CO_E_CLASSSTRING);
+        EXPECT_EQ(com::CLSIDFromProgID("Pellorin.KVDPlayerCtrl", &clsid), com::CO_E_CLASSSTRING);
         std::filesystem::remove(com::HivePath(c.scope));
     }
 }
