@@ -158,7 +158,7 @@ uint8_t* FrameCanvas::Scratch() {
 
 size_t FrameCanvas::ScratchSize() const {
     std::lock_guard lock(mutex_);
-    return scratch_ ? imageSize_ : 0;
+    return scratch_.size();
 }
 
 const uint8_t* FrameCanvas::FullFrame() const {

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "wmcutter/temp_file.h"
@@ -82,18 +83,16 @@ void CQuilletJob::CutSegments(const std::string& outputPath) {
     // the output: only segments that are written count, so an entry that
     // overlaps or reverses an earlier one shifts nothing after it.
     int64_t placedMs = 0;
-    for (size_t i = 0; i < segments_.size(); ++i) {
-        const KeptSegment& segment = segments_[i];
-        if (segment.start >= segment.end) continue;
+    const auto written = [](const KeptSegment& segment) { return segment.start < segment.end; };
+    for (auto segment = segments_.begin(); segment != segments_.end(); ++segment) {
+        if (!written(*segment)) continue;
         // The next segment's head is decoded while this one is cut.
-        for (size_t next = i + 1; next < segments_.size(); ++next) {
-            if (segments_[next].start >= segments_[next].end) continue;
-            reader_.PrepareHead(segments_[next].start, segments_[next].end);
-            break;
+        if (const auto next = std::find_if(segment + 1, segments_.end(), written); next != segments_.end()) {
+            reader_.PrepareHead(next->start, next->end);
         }
-        const int64_t removedMs = int64_t{segment.start} - placedMs;
-        placedMs += segment.end - segment.start;
-        CutSegment(segment, removedMs, temp);
+        const int64_t removedMs = int64_t{segment->start} - placedMs;
+        placedMs += segment->end - segment->start;
+        CutSegment(*segment, removedMs, temp);
     }
     file_.Reset();
     if (const uint64_t dropped = file_.DroppedSamples(); dropped != 0) {

@@ -12,41 +12,29 @@ extern char** environ;
 namespace platform {
 namespace {
 
-// posix_spawn's list of things to do in the child, freed with its holder.
-class SpawnActions {
+// One of posix_spawn's objects (its list of things to do in the child, its
+// attributes), destroyed with its holder when it could be made.
+template <typename Object, int (*Init)(Object*), int (*Destroy)(Object*)>
+class SpawnObject {
 public:
-    SpawnActions() { ok_ = posix_spawn_file_actions_init(&actions_) == 0; }
-    ~SpawnActions() {
-        if (ok_) posix_spawn_file_actions_destroy(&actions_);
+    SpawnObject() { ok_ = Init(&object_) == 0; }
+    ~SpawnObject() {
+        if (ok_) Destroy(&object_);
     }
-    SpawnActions(const SpawnActions&) = delete;
-    SpawnActions& operator=(const SpawnActions&) = delete;
+    SpawnObject(const SpawnObject&) = delete;
+    SpawnObject& operator=(const SpawnObject&) = delete;
 
     bool Ok() const { return ok_; }
-    posix_spawn_file_actions_t* Get() { return &actions_; }
+    Object* Get() { return &object_; }
 
 private:
-    posix_spawn_file_actions_t actions_;
+    Object object_;
     bool ok_ = false;
 };
 
-// posix_spawn's attributes, freed with their holder.
-class SpawnAttributes {
-public:
-    SpawnAttributes() { ok_ = posix_spawnattr_init(&attributes_) == 0; }
-    ~SpawnAttributes() {
-        if (ok_) posix_spawnattr_destroy(&attributes_);
-    }
-    SpawnAttributes(const SpawnAttributes&) = delete;
-    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-
-    bool Ok() const { return ok_; }
-    posix_spawnattr_t* Get() { return &attributes_; }
-
-private:
-    posix_spawnattr_t attributes_;
-    bool ok_ = false;
-};
+using SpawnActions =
+    SpawnObject<posix_spawn_file_actions_t, posix_spawn_file_actions_init, posix_spawn_file_actions_destroy>;
+using SpawnAttributes = SpawnObject<posix_spawnattr_t, posix_spawnattr_init, posix_spawnattr_destroy>;
 
 // The caller may block signals it takes on its own loop, or catch them; a
 // program it starts must not inherit either.

@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,10 +59,7 @@ TEST(CardRecordingTest, RecordsTheSimulatedKyLinesCard) {
     TraySession session(folder, {"sync", "stop"},
                         {{"KVD_CARD", "simulated"}, {"KVD_CARD_SIZE", std::to_string(kWidth) + "x" +
                                                                          std::to_string(kHeight)}});
-    std::optional<std::string> line;
-    while ((line = session.ReadLine()) && *line != "ready") {
-    }
-    ASSERT_TRUE(line) << "the recorder did not start";
+    ASSERT_TRUE(session.ReadUntil("ready")) << "the recorder did not start";
     // The stop comes after the first whole frame and one more record have
     // landed, however slow the machine: the card's picture moves on every
     // frame, so every grab after the first adds a record.

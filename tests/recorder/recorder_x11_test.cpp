@@ -39,10 +39,7 @@ TEST(RecorderX11Test, RecordingShowsWhatWasDrawn) {
     testsupport::PrivateXServer server(kWidth, kHeight);
     RecorderFolder folder;
     TraySession session(folder, {"sync", "stop"}, {{"DISPLAY", server.DisplayName()}, {"KVD_UI", std::nullopt}});
-    std::optional<std::string> line;
-    while ((line = session.ReadLine()) && *line != "ready") {
-    }
-    ASSERT_TRUE(line) << "the recorder did not start";
+    ASSERT_TRUE(session.ReadUntil("ready")) << "the recorder did not start";
     // The drawing comes after the first full frame has landed, and the stop
     // after the drawing's own frame: the screen is otherwise still, so the
     // next growth of the file is that frame.

@@ -88,6 +88,13 @@ std::optional<std::string> TraySession::ReadLine() {
     return line;
 }
 
+bool TraySession::ReadUntil(const std::string& line) {
+    for (std::optional<std::string> read; (read = ReadLine());) {
+        if (*read == line) return true;
+    }
+    return false;
+}
+
 void TraySession::WriteLine(const std::string& line) {
     const std::string text = line + "\n";
     if (write(input_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {

@@ -50,6 +50,8 @@ public:
 
     // The next line, without its line feed; none at the end of the output.
     std::optional<std::string> ReadLine();
+    // Reads lines up to and with `line`; false when the output ends first.
+    bool ReadUntil(const std::string& line);
     void WriteLine(const std::string& line);
 
     // Reads the rest, waits for morvell to end; every line read so far and

@@ -4,14 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/com/hresult.h"
 #include "tests/platform/media/wm_fixtures.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/temp_dir.h"
 #include "wmcutter/creader.h"
 #include "wmcutter/cwmv_file.h"
@@ -24,27 +23,22 @@ using wmcutter::CReader;
 
 using Segment = std::pair<uint64_t, uint64_t>;  // ms
 
-std::vector<uint8_t> ReadBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The temporary file of each segment's head pass, after `prepare` prepared
 // heads on the reader.
 template <typename Prepare>
-std::vector<std::vector<uint8_t>> HeadFiles(const std::vector<Segment>& segments, Prepare prepare) {
+std::vector<std::string> HeadFiles(const std::vector<Segment>& segments, Prepare prepare) {
     CReader reader;
     EXPECT_EQ(reader.Open(mediatest::CutSourceFile().string()), S_OK);
     prepare(reader);
     testsupport::TempDir folder;
     wmcutter::TempFile temp((folder / "out.wmv").string());
     wmcutter::CWmvFile unused;
-    std::vector<std::vector<uint8_t>> files;
+    std::vector<std::string> files;
     for (const auto& [start, end] : segments) {
         EXPECT_EQ(reader.SetParams(start, end, true, true, true), S_OK);
         EXPECT_EQ(reader.ReadSamples(unused, &temp), S_OK);
         EXPECT_GT(reader.HeadFrameCount(), 0u);
-        files.push_back(ReadBytes(temp.Path()));
+        files.push_back(testsupport::ReadFileBytes(temp.Path()));
     }
     reader.Close();
     return files;
@@ -53,7 +47,7 @@ std::vector<std::vector<uint8_t>> HeadFiles(const std::vector<Segment>& segments
 TEST(PreparedHead, WritesTheHeadAsADecodingInItsTurnDoes) {
     // Key frames every 10 s: heads of 3 and 56 frames.
     const std::vector<Segment> segments = {{19'700, 30'000}, {44'400, 60'000}};
-    const std::vector<std::vector<uint8_t>> expected = HeadFiles(segments, [](CReader&) {});
+    const std::vector<std::string> expected = HeadFiles(segments, [](CReader&) {});
     ASSERT_EQ(expected.size(), 2u);
 
     const struct {
