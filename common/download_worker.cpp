@@ -98,7 +98,7 @@ void DownloadWorker::FetchBatch(Batch& batch) {
         link_.downloadedUpTo.store(time);
         const uint32_t playTime = link_.playTime.load();
         bool signalled = false;
-        if (time > playTime && time - playTime > kLeadMs &&
+        if (LeadsPlayTime(time, playTime) &&
             link_.bufferSignalled.compare_exchange_strong(signalled, true)) {
             link_.bufferEvent.Set();
         }

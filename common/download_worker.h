@@ -77,6 +77,12 @@ public:
     static constexpr uint32_t kFirstRetryMs = 100;
     static constexpr uint32_t kMaxRetryMs = 5000;
 
+    // Whether what has arrived, up to `downloadedUpTo`, leads `playTime` by
+    // more than kLeadMs: the condition the buffering wait is announced on.
+    static bool LeadsPlayTime(uint32_t downloadedUpTo, uint32_t playTime) {
+        return downloadedUpTo > playTime && downloadedUpTo - playTime > kLeadMs;
+    }
+
     // `base` is the file offset stored at buffer offset 0 (the offset of the
     // first record); `fileLength` is the recording's length on the server.
     DownloadWorker(const std::vector<tagINDEX>& records, uint32_t base, uint64_t fileLength, DownloadBuffer& buffer,

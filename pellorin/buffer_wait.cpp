@@ -23,8 +23,7 @@ void BufferWait::Until(uint32_t playTime, const std::function<bool()>& ready, bo
 bool BufferWait::LeadReached(uint32_t playTime) const {
     // The announcement the download thread made for this lead may have come
     // before the arming, which erased it.
-    const uint32_t upTo = reader_.downloadedUpTo();
-    return upTo > playTime && upTo - playTime > common::DownloadWorker::kLeadMs;
+    return common::DownloadWorker::LeadsPlayTime(reader_.downloadedUpTo(), playTime);
 }
 
 void BufferWait::Arm(uint32_t playTime) {
