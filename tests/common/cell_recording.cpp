@@ -64,11 +64,8 @@ CellRecording& CellRecording::Add(const Entry& entry) {
             const uint8_t* row = picture.At(entry.rect.left, y);
             pixels.insert(pixels.end(), row, row + entry.rect.Width() * 3);
         }
-        common::IJL_JpegLib codec(90, 24);
-        payload.resize(common::IJL_JpegLib::MaxEncodedSize(entry.rect.Width(), entry.rect.Height()));
-        const int size = codec.Encode(entry.rect, pixels.data(), payload.data(), payload.size(), false);
-        EXPECT_GT(size, 0);
-        payload.resize(static_cast<size_t>(std::max(size, 0)));
+        payload = testfiles::EncodeJpeg(entry.rect, pixels);
+        EXPECT_FALSE(payload.empty());
     } else if (entry.kind == Entry::Broken) {
         payload = testfiles::Payload(300, static_cast<uint8_t>(record));
     }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ijl_jpeg_lib.h"
 #include "common/recording_file.h"
 #include "common/tag_index.h"
 #include "platform/base/byte_order.h"
@@ -37,6 +38,16 @@ inline tagINDEX Record(uint32_t time, uint32_t size, Rect rect = kFullArea, int1
 }
 
 // Payload bytes that tell records apart: `size` bytes counting up from `seed`.
+// A record's payload as the recorder encodes it: `pixels` (BGR rows of
+// `rect`'s size) as a JPEG of quality 90; empty when the codec fails.
+inline Bytes EncodeJpeg(const Rect& rect, const Bytes& pixels) {
+    common::IJL_JpegLib codec(90, 24);
+    Bytes jpeg(common::IJL_JpegLib::MaxEncodedSize(rect.Width(), rect.Height()));
+    const int size = codec.Encode(rect, pixels.data(), jpeg.data(), jpeg.size(), false);
+    jpeg.resize(static_cast<size_t>(size > 0 ? size : 0));
+    return jpeg;
+}
+
 inline Bytes Payload(uint32_t size, uint8_t seed) {
     Bytes bytes(size);
     for (uint32_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(seed + i);

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/ijl_jpeg_lib.h"
 #include "tests/common/recording_test_files.h"
 
 namespace testfiles {
@@ -18,7 +17,6 @@ struct SolidScene {
 
 inline Bytes SolidRecording(int width, int height, const std::vector<SolidScene>& scenes) {
     const Rect area{0, 0, width, height};
-    common::IJL_JpegLib codec(90, 24);
     RecordingBytes file = RecordingBytes::Current();
     for (const SolidScene& scene : scenes) {
         // The codec takes BGR rows.
@@ -28,9 +26,7 @@ inline Bytes SolidRecording(int width, int height, const std::vector<SolidScene>
             pixels[i + 1] = scene.green;
             pixels[i + 2] = scene.red;
         }
-        Bytes jpeg(common::IJL_JpegLib::MaxEncodedSize(width, height));
-        const int size = codec.Encode(area, pixels.data(), jpeg.data(), jpeg.size(), false);
-        jpeg.resize(static_cast<size_t>(size > 0 ? size : 0));
+        const Bytes jpeg = EncodeJpeg(area, pixels);
         file.Add(Record(scene.time, static_cast<uint32_t>(jpeg.size()), area), jpeg);
     }
     return file.Build();

@@ -34,12 +34,7 @@ std::vector<uint8_t> Pattern(const Rect& rect, uint8_t seed) {
 }
 
 std::vector<uint8_t> EncodeShot(const Shot& shot) {
-    common::IJL_JpegLib codec(90, 24);
-    const std::vector<uint8_t> pixels = Pattern(shot.rect, shot.seed);
-    std::vector<uint8_t> jpeg(common::IJL_JpegLib::MaxEncodedSize(shot.rect.Width(), shot.rect.Height()));
-    const int size = codec.Encode(shot.rect, pixels.data(), jpeg.data(), jpeg.size(), false);
-    jpeg.resize(static_cast<size_t>(size > 0 ? size : 0));
-    return jpeg;
+    return testfiles::EncodeJpeg(shot.rect, Pattern(shot.rect, shot.seed));
 }
 
 testfiles::Bytes BuildRecording(const std::vector<Shot>& shots) {
