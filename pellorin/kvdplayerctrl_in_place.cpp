@@ -72,9 +72,7 @@ HRESULT CKVDPlayerCtrl::InPlaceActivate(int32_t verb, IOleClientSite* site) {
         OLEINPLACEFRAMEINFO frameInfo;
         const bool placed =
             Succeeded(inPlaceSite->GetWindow(&parent)) &&
-            Succeeded(inPlaceSite->GetWindowContext(reinterpret_cast<IOleInPlaceFrame**>(frame.PutVoid()),
-                                                    reinterpret_cast<IOleInPlaceUIWindow**>(document.PutVoid()),
-                                                    &position, &clip, &frameInfo));
+            Succeeded(inPlaceSite->GetWindowContext(frame.Put(), document.Put(), &position, &clip, &frameInfo));
         if (!placed || !ui::IsWindow(parent) || window_.Create(parent, position) == ui::Window::None) {
             inPlaceSite->OnInPlaceDeactivate();
             return E_FAIL;

@@ -166,9 +166,7 @@ void ActiveControlTest::MakeEngine() {
     ASSERT_EQ(ole->SetClientSite(siteReference_.Get()), S_OK);
     ComPtr<IConnectionPointContainer> container;
     ASSERT_EQ(control_.As(IID_IConnectionPointContainer, container), S_OK);
-    ASSERT_EQ(container->FindConnectionPoint(pellorin::DIID__IKVDPlayerCtrlEvents,
-                                             reinterpret_cast<IConnectionPoint**>(point_.PutVoid())),
-              S_OK);
+    ASSERT_EQ(container->FindConnectionPoint(pellorin::DIID__IKVDPlayerCtrlEvents, point_.Put()), S_OK);
     page_ = ComPtr<EventSink>::Attach(AdviseSink("page"));
     Activate();
 }

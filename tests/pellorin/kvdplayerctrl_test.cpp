@@ -521,7 +521,7 @@ protected:
     }
     HRESULT LoadBytes(const std::vector<uint8_t>& bytes) {
         ComPtr<IStream> stream;
-        EXPECT_EQ(CreateStreamOnMemory(bytes, reinterpret_cast<IStream**>(stream.PutVoid())), S_OK);
+        EXPECT_EQ(CreateStreamOnMemory(bytes, stream.Put()), S_OK);
         return persist_->Load(stream.Get());
     }
 
@@ -531,7 +531,7 @@ protected:
 
 TEST_F(Persistence, SavesVersionThenExtentAndLoadsItBack) {
     ComPtr<IStream> stream;
-    ASSERT_EQ(CreateStreamOnMemory({}, reinterpret_cast<IStream**>(stream.PutVoid())), S_OK);
+    ASSERT_EQ(CreateStreamOnMemory({}, stream.Put()), S_OK);
     EXPECT_EQ(persist_->InitNew(), S_OK);
     EXPECT_EQ(persist_->IsDirty(), S_FALSE);
     const ui::Size size{2540, 1270};
@@ -552,7 +552,7 @@ TEST_F(Persistence, SavesVersionThenExtentAndLoadsItBack) {
     foreign[0] = 0x5A;
     foreign[3] = 0xFF;
     ComPtr<IStream> in;
-    ASSERT_EQ(CreateStreamOnMemory(foreign, reinterpret_cast<IStream**>(in.PutVoid())), S_OK);
+    ASSERT_EQ(CreateStreamOnMemory(foreign, in.Put()), S_OK);
     EXPECT_EQ(other->Load(in.Get()), S_OK);
     ComPtr<IOleObject> otherOle;
     ASSERT_EQ(other.As(IID_IOleObject, otherOle), S_OK);
