@@ -15,8 +15,8 @@
 // onName property and addEventListener listeners (a CustomEvent whose
 // detail is the argument list).
 //
-// Boxes: each proxy reports its box in device pixels of the top frame on
-// creation, scroll, resize, layout change and visibility change. A frame
+// Boxes: each proxy reports its box in device pixels of the top frame
+// whenever it changes (checked every animation frame). A frame
 // passes its boxes to its parent by postMessage; the parent adds the frame
 // element's offset, keeps them and sends them again when the frame element
 // moves, and takes from a frame only the boxes of proxies named in it. The native side's messages reach the top frame, which
@@ -176,18 +176,9 @@
       sendBox(proxy, box);
     });
   }
-  var boxesQueued = false;
-  function queueBoxes() {
-    if (boxesQueued) return;
-    boxesQueued = true;
-    window.requestAnimationFrame(function () { boxesQueued = false; reportBoxes(); });
-  }
-  // Layout moves a box without resizing it; a check per frame catches every change.
+  // Layout moves a box without resizing it; a check per frame catches every
+  // change (scrolls, resizes and visibility changes among them).
   (function watch() { reportBoxes(); window.requestAnimationFrame(watch); })();
-  window.addEventListener("scroll", queueBoxes, true);
-  window.addEventListener("resize", queueBoxes);
-  document.addEventListener("visibilitychange", queueBoxes);
-  var resizes = typeof ResizeObserver === "function" ? new ResizeObserver(queueBoxes) : null;
 
   function replace(object, clsid) {
     var description = kvdHostable[clsid];
@@ -210,8 +201,6 @@
     var name = object.getAttribute("name");
     if (name && !(name in document)) document[name] = element;
     post({kind: "create", proxy: proxy, classid: "clsid:" + clsid});
-    if (resizes) resizes.observe(element);
-    queueBoxes();
   }
 
   function scan(node) {
@@ -224,7 +213,6 @@
   }
   new MutationObserver(function (records) {
     records.forEach(function (record) { Array.prototype.forEach.call(record.addedNodes, scan); });
-    queueBoxes();
   }).observe(document, {childList: true, subtree: true});
 
   // "members" repeats what kvdHostable gave the proxy at its creation (the
