@@ -156,7 +156,12 @@
             visible: visible};
   }
 
-  function sendBox(proxy, box) {
+  // Sends `box` unless it is the one last sent for `holder` (a proxy's
+  // state or a child frame's entry).
+  function sendBox(proxy, box, holder) {
+    var key = JSON.stringify(box);
+    if (key === holder.lastBox) return;
+    holder.lastBox = key;
     if (isTop) {
       post({kind: "box", proxy: proxy, left: box.left, top: box.top, width: box.width, height: box.height,
             visible: box.visible});
@@ -169,11 +174,7 @@
     reportChildBoxes();
     Object.keys(proxies).forEach(function (proxy) {
       var state = proxies[proxy];
-      var box = localBox(state.element);
-      var key = JSON.stringify(box);
-      if (key === state.lastBox) return;
-      state.lastBox = key;
-      sendBox(proxy, box);
+      sendBox(proxy, localBox(state.element), state);
     });
   }
   // Layout moves a box without resizing it; a check per frame catches every
@@ -274,10 +275,7 @@
       var inner = child.box;
       var box = {left: inner.left + left * scale, top: inner.top + top * scale, width: inner.width,
                  height: inner.height, visible: inner.visible && localBox(frame).visible};
-      var key = JSON.stringify(box);
-      if (key === child.lastBox) return;
-      child.lastBox = key;
-      sendBox(proxy, box);
+      sendBox(proxy, box, child);
     });
   }
 
