@@ -10,6 +10,7 @@
 #include "launcher/start_page.h"
 #include "launcher/tapp_str.h"
 #include "platform/base/debug_output.h"
+#include "platform/com/com_ptr.h"
 #include "platform/com/create_instance.h"
 #include "platform/forms/tapplication.h"
 #include "platform/forms/tapplication_events.h"
@@ -88,7 +89,6 @@ void TMainForm::FormCreate(Persistent&) {
         Translate();
     }
 
-    playerProbe_.Reset();
     const TRect workArea = CurrentFormsBackend().WorkArea();
     SetBounds(workArea.Left, workArea.Top, workArea.Width(), workArea.Height());
 
@@ -105,12 +105,12 @@ void TMainForm::FormCreate(Persistent&) {
 void TMainForm::TestPlayerControl() {
     HRESULT result = platform::com::E_FAIL;
     try {
+        platform::com::ComPtr<platform::com::IUnknown> player;
         result = platform::com::CoCreateInstance(CLSID_KVDPlayerCtrl, nullptr, platform::com::IID_IUnknown,
-                                                 playerProbe_.PutVoid());
+                                                 player.PutVoid());
     } catch (...) {
         result = platform::com::E_FAIL;
     }
-    playerProbe_.Reset();
     if (platform::com::Succeeded(result)) return;
     char code[16];
     std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(result));

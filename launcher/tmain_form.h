@@ -36,7 +36,6 @@
 #include <string>
 
 #include "launcher/launcher_environment.h"
-#include "platform/com/com_ptr.h"
 #include "platform/forms/tembedded_wb.h"
 #include "qnutils/tbase_form.h"
 
@@ -114,7 +113,6 @@ private:
     bool blankReached_ = false;
     bool packed_ = false;
     bool closeRequested_ = false;
-    platform::com::ComPtr<platform::com::IUnknown> playerProbe_;
 
     std::string tempDir_;
     std::string currentFileName_;

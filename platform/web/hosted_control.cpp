@@ -101,8 +101,7 @@ std::unique_ptr<HostedControl> HostedControl::Create(const CLSID& clsid, ui::Win
         result = CreateComObject<ControlEventSink>(nullptr, IID_IDispatch, sink.PutVoid(), events,
                                                    [self](DISPID event, const DISPPARAMS& params) { self->OnEvent(event, params); });
         if (Succeeded(result)) {
-            hosted->sink_ = ComPtr<ControlEventSink>::Attach(static_cast<ControlEventSink*>(sink.Get()));
-            sink.Get()->AddRef();
+            hosted->sink_ = ComPtr<ControlEventSink>(static_cast<ControlEventSink*>(sink.Get()));
             result = hosted->connection_.Connect(hosted->control_.Get(), events, sink.Get());
         }
         // A control whose events cannot be had is still scripted.

@@ -15,8 +15,8 @@
 // onName property and addEventListener listeners (a CustomEvent whose
 // detail is the argument list).
 //
-// Boxes: each proxy reports its box in device pixels of the top frame on
-// creation, scroll, resize, layout change and visibility change. A frame
+// Boxes: each proxy reports its box in device pixels of the top frame
+// whenever it changes (checked every animation frame). A frame
 // passes its boxes to its parent by postMessage; the parent adds the frame
 // element's offset, keeps them and sends them again when the frame element
 // moves, and takes from a frame only the boxes of proxies named in it. The native side's messages reach the top frame, which
@@ -156,7 +156,12 @@
             visible: visible};
   }
 
-  function sendBox(proxy, box) {
+  // Sends `box` unless it is the one last sent for `holder` (a proxy's
+  // state or a child frame's entry).
+  function sendBox(proxy, box, holder) {
+    var key = JSON.stringify(box);
+    if (key === holder.lastBox) return;
+    holder.lastBox = key;
     if (isTop) {
       post({kind: "box", proxy: proxy, left: box.left, top: box.top, width: box.width, height: box.height,
             visible: box.visible});
@@ -169,25 +174,12 @@
     reportChildBoxes();
     Object.keys(proxies).forEach(function (proxy) {
       var state = proxies[proxy];
-      var box = localBox(state.element);
-      var key = JSON.stringify(box);
-      if (key === state.lastBox) return;
-      state.lastBox = key;
-      sendBox(proxy, box);
+      sendBox(proxy, localBox(state.element), state);
     });
   }
-  var boxesQueued = false;
-  function queueBoxes() {
-    if (boxesQueued) return;
-    boxesQueued = true;
-    window.requestAnimationFrame(function () { boxesQueued = false; reportBoxes(); });
-  }
-  // Layout moves a box without resizing it; a check per frame catches every change.
+  // Layout moves a box without resizing it; a check per frame catches every
+  // change (scrolls, resizes and visibility changes among them).
   (function watch() { reportBoxes(); window.requestAnimationFrame(watch); })();
-  window.addEventListener("scroll", queueBoxes, true);
-  window.addEventListener("resize", queueBoxes);
-  document.addEventListener("visibilitychange", queueBoxes);
-  var resizes = typeof ResizeObserver === "function" ? new ResizeObserver(queueBoxes) : null;
 
   function replace(object, clsid) {
     var description = kvdHostable[clsid];
@@ -210,8 +202,6 @@
     var name = object.getAttribute("name");
     if (name && !(name in document)) document[name] = element;
     post({kind: "create", proxy: proxy, classid: "clsid:" + clsid});
-    if (resizes) resizes.observe(element);
-    queueBoxes();
   }
 
   function scan(node) {
@@ -224,7 +214,6 @@
   }
   new MutationObserver(function (records) {
     records.forEach(function (record) { Array.prototype.forEach.call(record.addedNodes, scan); });
-    queueBoxes();
   }).observe(document, {childList: true, subtree: true});
 
   // "members" repeats what kvdHostable gave the proxy at its creation (the
@@ -286,10 +275,7 @@
       var inner = child.box;
       var box = {left: inner.left + left * scale, top: inner.top + top * scale, width: inner.width,
                  height: inner.height, visible: inner.visible && localBox(frame).visible};
-      var key = JSON.stringify(box);
-      if (key === child.lastBox) return;
-      child.lastBox = key;
-      sendBox(proxy, box);
+      sendBox(proxy, box, child);
     });
   }
 

@@ -54,6 +54,18 @@ void OnCloseMessage(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer
 // nothing.
 GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
+// Injects `source` at document start into `frames`, with the message
+// handler `handler`, whose messages go to `onMessage`.
+void AddScript(WebKitUserContentManager* content, const char* source, WebKitUserContentInjectedFrames frames,
+               const char* handler, GCallback onMessage, gpointer browser) {
+    webkit_user_content_manager_register_script_message_handler(content, handler);
+    WebKitUserScript* script =
+        webkit_user_script_new(source, frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+    g_signal_connect(content, ("script-message-received::" + std::string(handler)).c_str(), onMessage, browser);
+}
+
 }  // namespace
 
 WebKitBrowser::WebKitBrowser(WebKitWebContext* context, GtkWidget* slot, BrowserHost& host,
@@ -61,12 +73,8 @@ WebKitBrowser::WebKitBrowser(WebKitWebContext* context, GtkWidget* slot, Browser
     : Browser(host), candidates_(std::move(hostable)) {
     content_ = webkit_user_content_manager_new();
 
-    webkit_user_content_manager_register_script_message_handler(content_, kCloseHandler);
-    WebKitUserScript* script = webkit_user_script_new(kCloseScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content_, script);
-    webkit_user_script_unref(script);
-    g_signal_connect(content_, "script-message-received::kvdCloseWindow", G_CALLBACK(OnCloseMessage), this);
+    AddScript(content_, kCloseScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, kCloseHandler, G_CALLBACK(OnCloseMessage),
+              this);
 
     view_ = WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content_, nullptr));
@@ -106,13 +114,8 @@ void WebKitBrowser::StartControls() {
     for (const HostableClass& hostableClass : hostable) classes.push_back(hostableClass.clsid);
     frames_ = std::make_unique<TopLevelFrames>();
     controls_ = std::make_unique<PageControls>(static_cast<PageSide&>(*this), *frames_, std::move(classes));
-    webkit_user_content_manager_register_script_message_handler(content_, kControlsHandler);
-    const std::string source = PageControlsScript(hostable);
-    WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content_, script);
-    webkit_user_script_unref(script);
-    g_signal_connect(content_, "script-message-received::kvdControls", G_CALLBACK(OnControlsMessage), this);
+    AddScript(content_, PageControlsScript(hostable).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, kControlsHandler,
+              G_CALLBACK(OnControlsMessage), this);
     pump_ = std::make_unique<GlibUiPump>();
 }
 
