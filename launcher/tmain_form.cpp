@@ -1,7 +1,6 @@
 #include "launcher/tmain_form.h"
 
 #include <array>
-#include <cstdio>
 
 #include "launcher/brannock_consts.h"
 #include "launcher/close_signals.h"
@@ -112,9 +111,7 @@ void TMainForm::TestPlayerControl() {
         result = platform::com::E_FAIL;
     }
     if (platform::com::Succeeded(result)) return;
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(result));
-    platform::DebugOutput(std::string("brannock: no player control (") + code + "), running its installer");
+    platform::DebugOutput("brannock: no player control (" + platform::com::ResultText(result) + "), running its installer");
     RunPlayerInstaller(environment_.folder);
 }
 

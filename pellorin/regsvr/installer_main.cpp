@@ -65,14 +65,14 @@ int main(int argc, char** argv) {
     const fs::path library = given.empty() ? FindLibrary() : fs::canonical(given, error);
     if (library.empty()) {
         std::fprintf(stderr, "pellorin: %s not found: %s\n", given.empty() ? kLibraryName : given.c_str(),
-                     pellorin::regsvr::ResultText(platform::com::E_MODULE_NOT_FOUND).c_str());
+                     platform::com::ResultText(platform::com::E_MODULE_NOT_FOUND).c_str());
         return 1;
     }
     const pellorin::regsvr::RegistrationOutcome outcome = pellorin::regsvr::RunServerRegistration(
         library, pellorin::regsvr::RegistrationScope::User, /*unregister=*/false);
     if (platform::com::Failed(outcome.result)) {
         std::fprintf(stderr, "pellorin: cannot register %s: %s%s%s\n", library.c_str(),
-                     pellorin::regsvr::ResultText(outcome.result).c_str(), outcome.detail.empty() ? "" : ": ",
+                     platform::com::ResultText(outcome.result).c_str(), outcome.detail.empty() ? "" : ": ",
                      outcome.detail.c_str());
         return 1;
     }

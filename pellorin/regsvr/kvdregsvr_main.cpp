@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     if (platform::com::Failed(outcome.result)) {
         std::fprintf(stderr, "kvdregsvr: %s: %s failed: %s%s%s\n", module.c_str(),
                      outcome.entryPoint.empty() ? "loading" : outcome.entryPoint.c_str(),
-                     pellorin::regsvr::ResultText(outcome.result).c_str(), outcome.detail.empty() ? "" : ": ",
+                     platform::com::ResultText(outcome.result).c_str(), outcome.detail.empty() ? "" : ": ",
                      outcome.detail.c_str());
         return 1;
     }

@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 
-#include <cstdio>
 
 namespace pellorin::regsvr {
 
@@ -36,12 +35,6 @@ RegistrationOutcome RunServerRegistration(const std::filesystem::path& module, R
         outcome.result = reinterpret_cast<com::HRESULT (*)()>(entry)();
     }
     return outcome;
-}
-
-std::string ResultText(com::HRESULT result) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(result));
-    return text;
 }
 
 }  // namespace pellorin::regsvr

@@ -28,7 +28,4 @@ struct RegistrationOutcome {
 RegistrationOutcome RunServerRegistration(const std::filesystem::path& module, RegistrationScope scope,
                                           bool unregister);
 
-// "0x80040151": a result as the programs print it.
-std::string ResultText(platform::com::HRESULT result);
-
 }  // namespace pellorin::regsvr

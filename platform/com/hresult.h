@@ -4,6 +4,7 @@
 // callers.
 
 #include <cstdint>
+#include <string>
 
 namespace platform::com {
 
@@ -61,5 +62,8 @@ inline constexpr HRESULT OLEOBJ_E_INVALIDVERB = static_cast<HRESULT>(0x80040181u
 
 constexpr bool Succeeded(HRESULT result) { return result >= 0; }
 constexpr bool Failed(HRESULT result) { return result < 0; }
+
+// "0x80040151": a result as logs and programs print it.
+std::string ResultText(HRESULT result);
 
 }  // namespace platform::com

@@ -1,6 +1,5 @@
 #include "platform/web/hosted_control.h"
 
-#include <cstdio>
 
 #include "platform/base/debug_output.h"
 #include "platform/com/com_object.h"
@@ -18,9 +17,7 @@ using namespace platform::com;
 namespace {
 
 std::string Code(const char* step, HRESULT result) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(result));
-    return std::string(step) + ": " + text;
+    return std::string(step) + ": " + ResultText(result);
 }
 
 // A page may script only a control that declares its dispatch interface

@@ -35,7 +35,7 @@ namespace ui = platform::ui;
 namespace {
 
 int Fail(const char* step, com::HRESULT result) {
-    std::fprintf(stderr, "control_host: %s: 0x%08X\n", step, static_cast<unsigned>(result));
+    std::fprintf(stderr, "control_host: %s: %s\n", step, com::ResultText(result).c_str());
     return 1;
 }
 
