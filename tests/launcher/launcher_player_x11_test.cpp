@@ -107,7 +107,7 @@ TEST_F(LauncherPlayerX11, APagePlaysItsLessonInTheObjectsBoxAndItsCloseEndsTheLa
         return Near(ScreenPixel(kBoxLeft + 160, top + 120), picture) &&
                Near(ScreenPixel(kBoxLeft + 160, kBarTop - (kBoxTop - top) + 2), kBar, 6);
     };
-    ASSERT_TRUE(LoopUntil([&] { return shows(kBoxTop, kSecond); })) << Screenshot("launcher_player_wait").Path();
+    ASSERT_TRUE(RunGlibUntil([&] { return shows(kBoxTop, kSecond); })) << Screenshot("launcher_player_wait").Path();
     const Screenshot shot("launcher_player");
     for (const auto& [x, y] : {std::pair{kBoxLeft, kBoxTop}, std::pair{kBoxLeft + kBoxWidth - 1, kBoxTop},
                                std::pair{kBoxLeft, kBarTop - 1}, std::pair{kBoxLeft + kBoxWidth - 1, kBarTop - 1}}) {
@@ -136,7 +136,7 @@ TEST_F(LauncherPlayerX11, APagePlaysItsLessonInTheObjectsBoxAndItsCloseEndsTheLa
     // Scrolled by 100 pixels: picture and bar 100 pixels higher.
     Click(display, 600, 240);
     // The page repainted too: the exit button (400 to 480) 100 pixels higher.
-    ASSERT_TRUE(LoopUntil([&] {
+    ASSERT_TRUE(RunGlibUntil([&] {
         return shows(kBoxTop - 100, kSecond) && Near(ScreenPixel(600, 310), kExit) && Near(ScreenPixel(600, 390), kPage);
     }))
         << Screenshot("launcher_player_scroll_wait").Path();

@@ -38,14 +38,6 @@ Window FocusedWindowTitled(Display* display, const std::string& title) {
 }
 
 
-bool LoopUntil(const std::function<bool()>& done, int guardMs) {
-    const guint heartbeat = g_timeout_add(20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-    const gint64 deadline = g_get_monotonic_time() + gint64{guardMs} * 1000;
-    while (!done() && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, TRUE);
-    g_source_remove(heartbeat);
-    return done();
-}
-
 
 void Click(Display* display, int x, int y) {
     XTestFakeMotionEvent(display, -1, x, y, 0);
@@ -55,7 +47,7 @@ void Click(Display* display, int x, int y) {
 }
 
 bool PressEnterIn(Display* display, const std::string& title) {
-    if (!LoopUntil([&] { return FocusedWindowTitled(display, title) != 0; })) return false;
+    if (!RunGlibUntil([&] { return FocusedWindowTitled(display, title) != 0; })) return false;
     const KeyCode enter = XKeysymToKeycode(display, XK_Return);
     XTestFakeKeyEvent(display, enter, True, 0);
     XTestFakeKeyEvent(display, enter, False, 0);

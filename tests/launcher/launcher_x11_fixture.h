@@ -41,6 +41,7 @@
 #include "qnutils/tqn_vclfn.h"
 #include "tests/support/child_process.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/glib_loop.h"
 #include "tests/support/named_helper.h"
 #include "tests/support/spawned_process.h"
 #include "tests/support/temp_dir.h"
@@ -148,14 +149,12 @@ std::string WindowTitle(Display* display, Window window);
 // The X window that holds the keyboard, or its nearest ancestor, titled
 // `title`; 0 when the focus is elsewhere.
 Window FocusedWindowTitled(Display* display, const std::string& title);
-// A click of the first button at (x, y) of the screen.
-void Click(Display* display, int x, int y);
 // Waits until the window titled `title` holds the keyboard and presses
 // Enter there (a box's default button); false when it never does.
 bool PressEnterIn(Display* display, const std::string& title);
-// Runs GTK's loop until `done` holds, at most `guardMs`; what `done` gives
-// then.
-bool LoopUntil(const std::function<bool()>& done, int guardMs = 20000);
+// A click of the first button at (x, y) of the screen.
+void Click(Display* display, int x, int y);
+using testsupport::RunGlibUntil;
 
 class LauncherProgramX11 : public LauncherX11 {
 protected:

@@ -187,7 +187,7 @@ TEST_F(LauncherProgramX11, ShowsItsPageOverTheWorkAreaAndItsExitButtonEndsItAndI
     const Rgb block{30, 160, 90};
     const Rgb page{250, 250, 210};
     const Rgb button{200, 40, 40};
-    ASSERT_TRUE(LoopUntil([&] { return Screenshot("launcher_page_wait").At(240, 170) == block; }));
+    ASSERT_TRUE(RunGlibUntil([&] { return Screenshot("launcher_page_wait").At(240, 170) == block; }));
     const Screenshot shot("launcher_page");
     EXPECT_EQ(shot.At(240, 170), block) << shot.Path();
     EXPECT_EQ(shot.At(119, 170), page) << shot.Path();
@@ -201,7 +201,7 @@ TEST_F(LauncherProgramX11, ShowsItsPageOverTheWorkAreaAndItsExitButtonEndsItAndI
     // The exit button asks the question of the package's language file.
     Click(display, 520, 440);
     EXPECT_TRUE(LineStarting("box: 确认: Leave this lesson?"));
-    ASSERT_TRUE(LoopUntil([&] { return FocusedWindowTitled(display, "确认") != 0; }));
+    ASSERT_TRUE(RunGlibUntil([&] { return FocusedWindowTitled(display, "确认") != 0; }));
     Screenshot("launcher_exit_question");
     ASSERT_TRUE(PressEnterIn(display, "确认"));
     XCloseDisplay(display);

@@ -36,14 +36,14 @@ TEST_F(ControlFramesX11, AFrameOutlivesTheWindowItIsEmbeddedIn) {
     gtk_widget_override_background_color(window, GTK_STATE_FLAG_NORMAL, &grey);
     G_GNUC_END_IGNORE_DEPRECATIONS
     gtk_widget_show(window);
-    ASSERT_TRUE(WebKitBrowserTest::RunUntil([] { return WebKitBrowserTest::PixelAt(300, 250) != Rgb{}; }));
+    ASSERT_TRUE(RunGlibUntil([] { return WebKitBrowserTest::PixelAt(300, 250) != Rgb{}; }));
 
     platform::web::GlibUiPump pump;
     TopLevelFrames frames;
     frames.SetForeignParent(platform::web::TopLevelX11Window(window));
     const platform::ui::Window frame = frames.Create(PageBox{10, 10, 100, 100, true});
     ASSERT_NE(frame, platform::ui::Window::None);
-    ASSERT_TRUE(WebKitBrowserTest::RunUntil([] { return WebKitBrowserTest::PixelAt(60, 60) == Rgb{}; }));
+    ASSERT_TRUE(RunGlibUntil([] { return WebKitBrowserTest::PixelAt(60, 60) == Rgb{}; }));
 
     platform::DebugCapture debug;
     gtk_widget_destroy(window);
@@ -55,7 +55,7 @@ TEST_F(ControlFramesX11, AFrameOutlivesTheWindowItIsEmbeddedIn) {
         g_main_context_iteration(nullptr, FALSE);
     }
     // The X errors of drawing into the vanished window are logged.
-    EXPECT_TRUE(WebKitBrowserTest::RunUntil([&] { return debug.Contains("ui: X error"); }));
+    EXPECT_TRUE(RunGlibUntil([&] { return debug.Contains("ui: X error"); }));
     frames.Destroy(frame);
     g_main_context_iteration(nullptr, FALSE);
 }

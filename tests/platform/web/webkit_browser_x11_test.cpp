@@ -39,12 +39,12 @@ TEST_F(WebKitBrowserTest, APageLoadsFromItsSubfoldersAndItsScriptBoxesBecomeHand
          "  alert('answers ' + confirmed + ' ' + (answer === null) + ' ' + (opened === null));"
          "};");
     wb_->Navigate(index);
-    ASSERT_TRUE(RunUntil([&] { return !navigations_.empty(); }));
+    ASSERT_TRUE(RunGlibUntil([&] { return !navigations_.empty(); }));
     EXPECT_EQ(navigations_, std::vector<std::string>{Uri(index)}) << "frames do not report";
     EXPECT_EQ(requests_, (std::vector<std::string>{"48 colour rgb(30, 160, 90)", "33 continue?", "33 name?",
                                                    "48 answers false true true"}));
     // Painted: the block where the page puts it.
-    EXPECT_TRUE(RunUntil([] { return PixelAt(200, 140) == Rgb{30, 160, 90}; })) << "the block is not shown";
+    EXPECT_TRUE(RunGlibUntil([] { return PixelAt(200, 140) == Rgb{30, 160, 90}; })) << "the block is not shown";
 }
 
 TEST_F(WebKitBrowserTest, APagesCloseReachesTheHostAlsoAfterThePageHasNavigated) {
@@ -57,7 +57,7 @@ TEST_F(WebKitBrowserTest, APagesCloseReachesTheHostAlsoAfterThePageHasNavigated)
          "<script>window.onload = function () { window.close(); };</script></body></html>");
     Page("frame.htm", "<html><body><script>window.close(); top.close();</script></body></html>");
     wb_->Navigate(first);
-    ASSERT_TRUE(RunUntil([&] { return navigations_.size() == 2 && requests_.size() >= 3; }));
+    ASSERT_TRUE(RunGlibUntil([&] { return navigations_.size() == 2 && requests_.size() >= 3; }));
     EXPECT_EQ(navigations_.back(), Uri((temp_ / "second.htm").string()));
     // first.htm's, the frame's call on the top window, second.htm's; the
     // frame's own close is not the window's.
@@ -71,16 +71,16 @@ TEST_F(WebKitBrowserTest, ABeforeUnloadQuestionIsConfirmedWithoutAskingTheHost) 
                                   "<script>window.onbeforeunload = function (e) { e.preventDefault();"
                                   " e.returnValue = 'stay'; return 'stay'; };</script></body></html>");
     wb_->Navigate(page);
-    ASSERT_TRUE(RunUntil([&] { return navigations_.size() == 1; }));
+    ASSERT_TRUE(RunGlibUntil([&] { return navigations_.size() == 1; }));
     // A page the user has touched may ask before it unloads. The view
     // takes input once the page is painted.
-    ASSERT_TRUE(RunUntil([] { return PixelAt(150, 100) == Rgb{200, 40, 40}; }));
+    ASSERT_TRUE(RunGlibUntil([] { return PixelAt(150, 100) == Rgb{200, 40, 40}; }));
     Click(150, 100);
-    ASSERT_TRUE(RunUntil([&] { return Requested("48 touched"); }));
+    ASSERT_TRUE(RunGlibUntil([&] { return Requested("48 touched"); }));
     requests_.clear();
     platform::DebugCapture debug;
     wb_->Navigate("about:blank");
-    ASSERT_TRUE(RunUntil([&] { return navigations_.size() == 2; }));
+    ASSERT_TRUE(RunGlibUntil([&] { return navigations_.size() == 2; }));
     EXPECT_EQ(navigations_.back(), "about:blank");
     EXPECT_TRUE(requests_.empty());
     EXPECT_TRUE(debug.Contains("web: before-unload confirmed"));

@@ -19,12 +19,6 @@ namespace webtest {
 namespace fs = std::filesystem;
 using namespace platform::forms;
 
-namespace {
-
-constexpr gint64 kGuardUs = 20 * G_USEC_PER_SEC;
-
-}  // namespace
-
 WebSession& WebSession::Get() {
     static WebSession session;
     return session;
@@ -63,15 +57,6 @@ std::string WebKitBrowserTest::Page(const std::string& name, const std::string& 
     fs::create_directories(path.parent_path());
     testsupport::WriteFileBytes(path, html);
     return path.string();
-}
-
-bool WebKitBrowserTest::RunUntil(const std::function<bool()>& done) {
-    // A heartbeat, so that the blocking iterations look at the guard.
-    const guint heartbeat = g_timeout_add(20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-    const gint64 deadline = g_get_monotonic_time() + kGuardUs;
-    while (!done() && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, TRUE);
-    g_source_remove(heartbeat);
-    return done();
 }
 
 bool WebKitBrowserTest::Requested(const std::string& request) const {

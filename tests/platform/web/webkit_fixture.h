@@ -20,9 +20,12 @@
 #include "platform/forms/colors.h"
 #include "platform/forms/tembedded_wb.h"
 #include "platform/forms/tform.h"
+#include "tests/support/glib_loop.h"
 #include "tests/support/temp_dir.h"
 
 namespace webtest {
+
+using testsupport::RunGlibUntil;
 
 inline constexpr int kScreenWidth = 1024;
 inline constexpr int kScreenHeight = 768;
@@ -45,9 +48,6 @@ private:
 
 class WebKitBrowserTest : public testing::Test {
 public:
-    // Runs the loop until `done` holds; false when it does not within the
-    // guard time.
-    static bool RunUntil(const std::function<bool()>& done);
     static platform::forms::Rgb PixelAt(int x, int y);
 
 protected:

@@ -66,12 +66,12 @@ TEST_F(WebKitPageControls, TheProxyIsScriptedInOrderAndAnEventReachesEachHandler
         "}, 10);"
         "</script></body></html>");
     wb_->Navigate(page);
-    ASSERT_TRUE(RunUntil([&] { return requests_.size() >= 7; })) << testing::PrintToString(requests_);
+    ASSERT_TRUE(RunGlibUntil([&] { return requests_.size() >= 7; })) << testing::PrintToString(requests_);
     EXPECT_EQ(requests_, (std::vector<std::string>{"48 early function DIV OBJECT", "48 before the mirror undefined",
                                                    "48 duration 10000 bar true", "48 for Player", "48 attached",
                                                    "48 property", "48 listener 0"}));
     // Played and sought past 5 s: blue in the box above the bar.
-    EXPECT_TRUE(RunUntil([] {
+    EXPECT_TRUE(RunGlibUntil([] {
         return Near(PixelAt(200, 150), Rgb{30, 30, 200}) && Near(PixelAt(39, 150), kPageColour) &&
                Near(PixelAt(360, 150), kPageColour);
     })) << Screenshot("played");
@@ -103,7 +103,7 @@ TEST_F(WebKitPageControls, TheControlFollowsItsBoxInAFrameAndOnScrollingAndGoesW
          "</body></html>");
     Page("next.htm", "<html><body style='margin:0;background:rgb(250,250,210)'></body></html>");
     wb_->Navigate(page);
-    ASSERT_TRUE(RunUntil([&] { return navigations_.size() == 1; }));
+    ASSERT_TRUE(RunGlibUntil([&] { return navigations_.size() == 1; }));
     // Black: a control without a recording. The page's at its box; the
     // frame's at the frame's offset, border and the object's place in it.
     const auto shown = [](int left, int top, int width, int height) {
@@ -116,36 +116,36 @@ TEST_F(WebKitPageControls, TheControlFollowsItsBoxInAFrameAndOnScrollingAndGoesW
         return Near(PixelAt(left + width / 2, top + height / 2), kPageColour);
     };
     constexpr int kFrameLeft = 300 + 5 + 20, kFrameTop = 100 + 5 + 30;
-    EXPECT_TRUE(RunUntil([&] { return shown(40, 200, 100, 100); })) << Screenshot("page_control");
-    EXPECT_TRUE(RunUntil([&] { return shown(kFrameLeft, kFrameTop, 60, 50); })) << Screenshot("frame_control");
+    EXPECT_TRUE(RunGlibUntil([&] { return shown(40, 200, 100, 100); })) << Screenshot("page_control");
+    EXPECT_TRUE(RunGlibUntil([&] { return shown(kFrameLeft, kFrameTop, 60, 50); })) << Screenshot("frame_control");
     const auto next = [] { Click(700, 480); };
 
     // Scrolled 100 pixels: both 100 pixels higher.
     next();
-    EXPECT_TRUE(RunUntil([&] { return shown(40, 100, 100, 100) && shown(kFrameLeft, kFrameTop - 100, 60, 50); }))
+    EXPECT_TRUE(RunGlibUntil([&] { return shown(40, 100, 100, 100) && shown(kFrameLeft, kFrameTop - 100, 60, 50); }))
         << Screenshot("scrolled");
     // Out of the view: hidden, nothing left over the page.
     next();
-    EXPECT_TRUE(RunUntil([&] { return gone(40, 0, 100, 100) && gone(kFrameLeft, 0, 60, 50); }))
+    EXPECT_TRUE(RunGlibUntil([&] { return gone(40, 0, 100, 100) && gone(kFrameLeft, 0, 60, 50); }))
         << Screenshot("out_of_view");
     // Back in the view, resized by the page's style.
     next();
-    EXPECT_TRUE(RunUntil([&] { return shown(40, 200, 200, 100) && shown(kFrameLeft, kFrameTop, 60, 50); }))
+    EXPECT_TRUE(RunGlibUntil([&] { return shown(40, 200, 200, 100) && shown(kFrameLeft, kFrameTop, 60, 50); }))
         << Screenshot("resized");
     // Hidden by the page's style, and shown again.
     next();
-    EXPECT_TRUE(RunUntil([&] { return gone(40, 200, 200, 100); })) << Screenshot("hidden");
+    EXPECT_TRUE(RunGlibUntil([&] { return gone(40, 200, 200, 100); })) << Screenshot("hidden");
     next();
-    EXPECT_TRUE(RunUntil([&] { return shown(40, 200, 200, 100); })) << Screenshot("shown_again");
+    EXPECT_TRUE(RunGlibUntil([&] { return shown(40, 200, 200, 100); })) << Screenshot("shown_again");
 
     // The frame's page is left: its control goes, the page's stays.
     next();
-    EXPECT_TRUE(RunUntil([&] { return gone(kFrameLeft, kFrameTop, 60, 50) && shown(40, 200, 200, 100); }))
+    EXPECT_TRUE(RunGlibUntil([&] { return gone(kFrameLeft, kFrameTop, 60, 50) && shown(40, 200, 200, 100); }))
         << Screenshot("frame_left");
     // The page is left: its control goes with it.
     wb_->Navigate((temp_ / "next.htm").string());
-    ASSERT_TRUE(RunUntil([&] { return navigations_.size() == 2; }));
-    EXPECT_TRUE(RunUntil([&] { return gone(40, 200, 200, 100); })) << Screenshot("page_left");
+    ASSERT_TRUE(RunGlibUntil([&] { return navigations_.size() == 2; }));
+    EXPECT_TRUE(RunGlibUntil([&] { return gone(40, 200, 200, 100); })) << Screenshot("page_left");
 }
 
 }  // namespace
