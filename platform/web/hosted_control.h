@@ -28,7 +28,7 @@
 #include "platform/com/guid.h"
 #include "platform/com/ole_in_place.h"
 #include "platform/com/ole_object.h"
-#include "platform/web/control_event_sink.h"
+#include "platform/com/control_event_sink.h"
 #include "platform/web/control_members.h"
 #include "platform/web/page_message.h"
 
@@ -77,7 +77,7 @@ private:
     com::ComPtr<com::IDispatch> script_;
     com::ComPtr<com::IOleInPlaceObject> inPlace_;
     com::ComPtr<com::IOleClientSite> site_;
-    com::ComPtr<ControlEventSink> sink_;
+    com::ComPtr<com::ControlEventSink> sink_;
     com::EventConnection connection_;
     ControlMembers members_;
     ControlMembers events_;

@@ -1,6 +1,6 @@
 #pragma once
 // What the host prints of the control's events (its sink is a
-// platform::web::ControlEventSink on the control's default source): each
+// platform::com::ControlEventSink on the control's default source): each
 // event as one line on standard output, "PlayStateChange 1", "SeekPosOver",
 // "PosChange 1000"; an event it does not know as "event <dispid>".
 

@@ -24,7 +24,7 @@
 #include "platform/com/create_instance.h"
 #include "platform/com/event_connection.h"
 #include "platform/ui/window.h"
-#include "platform/web/control_event_sink.h"
+#include "platform/com/control_event_sink.h"
 #include "tools/host_window/host_window.h"
 #include "tools/control_host/event_printer.h"
 #include "tools/control_host/script_calls.h"
@@ -55,7 +55,7 @@ com::HRESULT ConnectEvents(com::IUnknown* control, com::EventConnection& connect
     com::HRESULT result = com::DefaultEventInterface(control, &events);
     com::ComPtr<com::IDispatch> printer;
     if (com::Succeeded(result)) {
-        result = com::CreateComObject<platform::web::ControlEventSink>(
+        result = com::CreateComObject<com::ControlEventSink>(
             nullptr, com::IID_IDispatch, printer.PutVoid(), events,
             [](com::DISPID member, const com::DISPPARAMS& params) {
                 control_host::PrintLine(control_host::EventLine(member, params).c_str());

@@ -1,8 +1,6 @@
-#include "platform/web/control_event_sink.h"
+#include "platform/com/control_event_sink.h"
 
-namespace platform::web {
-
-using namespace platform::com;
+namespace platform::com {
 
 ControlEventSink::ControlEventSink(IUnknown* outer, const IID& events, Handler handler)
     : ObjectRoot(outer), events_(events), handler_(std::move(handler)) {}
@@ -28,4 +26,4 @@ void* ControlEventSink::FindInterface(const IID& iid) {
     return nullptr;
 }
 
-}  // namespace platform::web
+}  // namespace platform::com
