@@ -125,8 +125,8 @@ private:
     std::unique_ptr<TrayWindow> tray_;
     std::unique_ptr<CaptureThread> worker_;
     // Server mode: the previews, the sound the server sends, and the
-    // connection with its receive thread (which shows in previews_ and plays
-    // into audio_, so they go after it).
+    // connection with its receive thread, which shows in previews_ and plays
+    // into audio_ (so both outlive it).
     PreviewPlaces previews_;
     std::unique_ptr<AudioBlockPlayer> audio_;
     std::unique_ptr<ServerSession> server_;

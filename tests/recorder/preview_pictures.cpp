@@ -14,8 +14,8 @@ namespace recorder_test {
 
 void Picture::Paste(const Picture& other, int x, int y) {
     for (int row = 0; row < other.height; ++row) {
-        std::memcpy(&bgr[(static_cast<size_t>(y + row) * width + x) * 3], &other.bgr[static_cast<size_t>(row) * other.width * 3],
-                    static_cast<size_t>(other.width) * 3);
+        const size_t rowBytes = static_cast<size_t>(other.width) * 3;
+        std::memcpy(&bgr[(static_cast<size_t>(y + row) * width + x) * 3], &other.bgr[row * rowBytes], rowBytes);
     }
 }
 
@@ -36,7 +36,8 @@ PreviewPicture PreviewPicture::Make(const common::Rect& rect, uint8_t seed) {
     picture.jpeg = testfiles::EncodeJpeg(rect, pixels);
     picture.decoded = Picture{width, height, Bytes(pixels.size())};
     common::IJL_JpegLib codec(90, 24);
-    codec.Decode(rect, picture.decoded.bgr.data(), picture.decoded.bgr.size(), picture.jpeg.data(), picture.jpeg.size());
+    codec.Decode(rect, picture.decoded.bgr.data(), picture.decoded.bgr.size(), picture.jpeg.data(),
+                 picture.jpeg.size());
     return picture;
 }
 
@@ -65,9 +66,9 @@ Bytes PreviewPicture::CameraWire() const {
 
 bool Shows(const platform::ui::Bitmap& shown, int x, int y, const Picture& picture) {
     if (x < 0 || y < 0 || x + picture.width > shown.Width() || y + picture.height > shown.Height()) return false;
+    const size_t rowBytes = static_cast<size_t>(picture.width) * 3;
     for (int row = 0; row < picture.height; ++row) {
-        const uint8_t* want = &picture.bgr[static_cast<size_t>(row) * picture.width * 3];
-        if (std::memcmp(shown.Row(y + row) + static_cast<size_t>(x) * 3, want, static_cast<size_t>(picture.width) * 3) != 0) {
+        if (std::memcmp(shown.Row(y + row) + static_cast<size_t>(x) * 3, &picture.bgr[row * rowBytes], rowBytes) != 0) {
             return false;
         }
     }

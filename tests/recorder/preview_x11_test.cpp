@@ -151,7 +151,9 @@ TEST_P(PreviewX11Test, ShowsTheStreamPixelForPixel) {
         ASSERT_TRUE(peer.Handshake());
         EXPECT_EQ(peer.ReadByte(), 0x05);
         uint32_t time = 0;
-        for (const PreviewPicture& frame : c.frames) peer.Send(screen ? frame.ScreenWire(time += 100) : frame.CameraWire());
+        for (const PreviewPicture& frame : c.frames) {
+            peer.Send(screen ? frame.ScreenWire(time += 100) : frame.CameraWire());
+        }
         EXPECT_EQ(peer.ReadByte(), 0x03);
         peer.ShutdownSend();
         peer.WaitForClientEnd();
