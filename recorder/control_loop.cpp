@@ -179,6 +179,10 @@ std::unique_ptr<ServerSession> ControlLoop::MakeServerSession() {
         .connectionLost = [this] { ServerLost(); },
         .recordingFailed = [this] { WorkerFailed(); },
         .playAudio = [this](std::span<const uint8_t> block) { audio_->PlayAudioBlock(block); },
+        .previewScreenFrame =
+            [this](const common::tagINDEX& record) { previews_.Show(PreviewPlaces::Kind::Screen, record); },
+        .previewCameraFrame =
+            [this](const common::tagINDEX& record) { previews_.Show(PreviewPlaces::Kind::Camera, record); },
     };
     return std::make_unique<ServerSession>(std::move(options), recording_, std::move(hooks), parts_.log);
 }
@@ -209,6 +213,7 @@ void ControlLoop::StopRecording() {
     }
     parts_.clock.Stop();
     if (runStarted_) recording_.Finalise();
+    if (parts_.settings.DkFromSvr) previews_.CloseAll();
 }
 
 void ControlLoop::WorkerFailed() {

@@ -17,6 +17,10 @@
 // recording from the receive thread; starts and pauses do nothing from then
 // on, and the next message ends the loop.
 //
+// In server mode the receive thread hands the screen and camera frames to
+// the previews that are placed (Previews(); nothing in the run places one),
+// and the stop closes and removes both previews.
+//
 // A worker failure (a grab error, or a frame the recording cannot take)
 // stops the camera graphs in list order, stops the clock, finalises the
 // recording and posts WM_REC_FAILED; later starts and pauses do nothing, a
@@ -44,6 +48,7 @@
 #include "recorder/capture_source.h"
 #include "recorder/capture_thread.h"
 #include "recorder/message_source.h"
+#include "recorder/preview_places.h"
 #include "recorder/screen_recording.h"
 #include "recorder/server_session.h"
 #include "recorder/tray_window.h"
@@ -98,8 +103,12 @@ public:
     // lost server.
     void PauseRecording();
     // Stops the graphs and the worker thread, waits for it, stops the clock
-    // and finalises the recording unless the thread has.
+    // and finalises the recording unless the thread has. In server mode it
+    // then closes the previews.
     void StopRecording();
+
+    // The places of the screen and the camera preview; any thread.
+    PreviewPlaces& Previews() { return previews_; }
 
 private:
     int RunUntilStopped();
@@ -115,8 +124,10 @@ private:
     ScreenRecording recording_;
     std::unique_ptr<TrayWindow> tray_;
     std::unique_ptr<CaptureThread> worker_;
-    // Server mode: the sound the server sends, and the connection with its
-    // receive thread (which plays into audio_, so it goes first).
+    // Server mode: the previews, the sound the server sends, and the
+    // connection with its receive thread, which shows in previews_ and plays
+    // into audio_ (so both outlive it).
+    PreviewPlaces previews_;
     std::unique_ptr<AudioBlockPlayer> audio_;
     std::unique_ptr<ServerSession> server_;
     std::mutex commandMutex_;

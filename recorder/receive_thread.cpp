@@ -8,6 +8,16 @@ namespace {
 // How often WaitForEnd looks at the thread.
 constexpr uint32_t kWaitStepMs = 10;
 
+// A camera frame as a record of type 0: its rectangle, size and payload.
+common::tagINDEX CameraRecord(const common::FrameMessage& message) {
+    common::tagINDEX record;
+    record.type = 0;
+    record.size = static_cast<uint32_t>(message.payload.size());
+    record.rect = message.rect;
+    record.data = const_cast<uint8_t*>(message.payload.data());
+    return record;
+}
+
 }  // namespace
 
 ReceiveThread::ReceiveThread(std::unique_ptr<common::StreamSource> source, ScreenRecording& recording,
@@ -98,6 +108,10 @@ void ReceiveThread::Run() {
                     recordingFailed_ = true;
                     if (hooks_.recordingFailed) hooks_.recordingFailed();
                 }
+                if (hooks_.previewScreenFrame) hooks_.previewScreenFrame(message.record);
+                break;
+            case common::ServerMessage::CameraFrame:
+                if (hooks_.previewCameraFrame) hooks_.previewCameraFrame(CameraRecord(message));
                 break;
             case common::ServerMessage::AudioBlock:
                 if (hooks_.playAudio) hooks_.playAudio(message.payload);
@@ -106,7 +120,7 @@ void ReceiveThread::Run() {
                 end = StreamEnded(End::EndOfStream);
                 break;
             default:
-                break;  // camera frames: nobody previews them
+                break;
             }
             break;
         }

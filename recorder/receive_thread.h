@@ -5,7 +5,10 @@
 //   - appends each screen frame (0x02) to the recording, its record as
 //     received except the offset, which the append sets;
 //   - hands each audio block (0x0A) to the audio hook, exactly its own size;
-//   - discards camera frames (0x09), since no preview exists;
+//   - hands each screen frame, after appending it, to the screen preview
+//     hook, and each camera frame (0x09) to the camera preview hook as a
+//     record of type 0 carrying its rectangle, size and payload (camera
+//     frames are not recorded);
 //   - reads past a message larger than it takes (a screen payload above
 //     `maxScreenPayload`, the frame buffer's screen width x height x 3; a
 //     camera payload above 6,220,800; an audio block above 88,200) and goes
@@ -54,6 +57,10 @@ public:
         std::function<void()> recordingFailed;
         // Each audio block.
         std::function<void(std::span<const uint8_t>)> playAudio;
+        // Each screen frame, once appended, and each camera frame; the
+        // record's data is valid during the call.
+        std::function<void(const common::tagINDEX&)> previewScreenFrame;
+        std::function<void(const common::tagINDEX&)> previewCameraFrame;
     };
 
     enum class End {

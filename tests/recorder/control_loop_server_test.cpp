@@ -1,6 +1,7 @@
 // The control loop in server mode against a scripted capture server: a
-// whole run with pause and resume, a server that cuts the recorder off while
-// a start comes in, and a start that finds no server.
+// whole run with pause and resume, previews of the stream closed by the
+// stop, a server that cuts the recorder off while a start comes in, and a
+// start that finds no server.
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -20,6 +21,8 @@
 #include "recorder/control_loop.h"
 #include "platform/base/manual_reset_event.h"
 #include "recorder/recorder_messages.h"
+#include "platform/ui/testing.h"
+#include "tests/recorder/preview_pictures.h"
 #include "tests/recorder/scripted_server.h"
 #include "tests/support/child_process.h"
 #include "tests/support/refusing_port.h"
@@ -27,6 +30,7 @@
 
 namespace {
 
+namespace ui = platform::ui;
 using namespace recorder;
 using testsupport::LogMessages;
 using testsupport::RefusingPort;
@@ -121,12 +125,16 @@ protected:
         return CaptureSettings(dir_.path());
     }
 
+    std::unique_ptr<ControlLoop> MakeLoop(CaptureSettings& settings, MessageSource& source) {
+        return std::make_unique<ControlLoop>(ControlLoopParts{
+            settings, jpeg_, clock_, source, cameras_,
+            [](const CaptureSettings&, const StartCancelled&) { return CaptureSource{}; },
+            [this] { return std::make_unique<PostedMessages>(posts_); }, [] { return false; }, &log_});
+    }
+
     int Run(CaptureSettings& settings, std::vector<uint32_t> messages, std::function<void()> before = nullptr) {
         ScriptedMessages source(std::move(messages), std::move(before));
-        ControlLoop loop({settings, jpeg_, clock_, source, cameras_,
-                          [](const CaptureSettings&, const StartCancelled&) { return CaptureSource{}; },
-                          [this] { return std::make_unique<PostedMessages>(posts_); }, [] { return false; }, &log_});
-        return loop.Run();
+        return MakeLoop(settings, source)->Run();
     }
 
     testsupport::TempDir dir_;
@@ -163,6 +171,45 @@ TEST_F(ServerModeLoopTest, RunPauseResumeStop) {
     ASSERT_EQ(file.records().size(), 3u);
     EXPECT_EQ(file.records()[1].time, 100u);
     EXPECT_TRUE(LogMessages((dir_ / "dramsel.log").string()).empty());
+}
+
+// Previews placed before the run: the receive thread hands each the frames
+// of its kind, and the stop closes and removes both.
+TEST_F(ServerModeLoopTest, StopClosesThePreviewsOfTheStream) {
+    using recorder_test::PreviewPicture;
+    using recorder_test::WindowShows;
+    ui::testing::SetHeadlessScreenSize({640, 480});
+    const PreviewPicture screen = PreviewPicture::Make({0, 0, 96, 64}, 1);
+    const PreviewPicture camera = PreviewPicture::Make({0, 0, 64, 48}, 2);
+    ScriptedServer server([&](ScriptedPeer& peer) {
+        ASSERT_TRUE(peer.Handshake());
+        EXPECT_EQ(peer.ReadByte(), 0x05);
+        peer.Send(screen.ScreenWire(0));
+        peer.Send(camera.CameraWire());
+        EXPECT_EQ(peer.ReadByte(), 0x03);
+        peer.ShutdownSend();
+        peer.WaitForClientEnd();
+    });
+    CaptureSettings settings = SettingsFor(server.Port());
+    const auto screenPreview = std::make_shared<PreviewWindow>();
+    const auto cameraPreview = std::make_shared<PreviewWindow>();
+    ScriptedMessages source({WM_REC_STOP}, [&] {
+        EXPECT_TRUE(recorder_test::Eventually([&] { return WindowShows(screenPreview->Window(), screen.decoded); }));
+        EXPECT_TRUE(recorder_test::Eventually([&] { return WindowShows(cameraPreview->Window(), camera.decoded); }));
+    });
+    const std::unique_ptr<ControlLoop> loop = MakeLoop(settings, source);
+    loop->Previews().Place(PreviewPlaces::Kind::Screen, screenPreview);
+    loop->Previews().Place(PreviewPlaces::Kind::Camera, cameraPreview);
+    EXPECT_EQ(loop->Run(), 0);
+    server.Join();
+
+    EXPECT_FALSE(loop->Previews().Has(PreviewPlaces::Kind::Screen));
+    EXPECT_FALSE(loop->Previews().Has(PreviewPlaces::Kind::Camera));
+    EXPECT_FALSE(ui::IsWindow(screenPreview->Window()));
+    EXPECT_FALSE(ui::IsWindow(cameraPreview->Window()));
+    common::RecordingFile file(settings.screenRecordingPath, common::RecordingFile::SharedRead);
+    ASSERT_TRUE(file.Open());
+    EXPECT_EQ(file.records().size(), 1u);  // the camera frame is only shown
 }
 
 // The server ends the recorder's stream before its stop (it cut the
