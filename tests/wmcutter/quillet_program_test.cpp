@@ -8,11 +8,15 @@
 #include <fstream>
 #include <iterator>
 
+#include "tests/platform/media/asf_header.h"
 #include "tests/platform/media/wm_fixtures.h"
 #include "tests/support/temp_dir.h"
 #include "tests/wmcutter/cut_output.h"
 
 namespace {
+
+// The data object's own fields before its first packet.
+constexpr uint64_t kDataObjectHead = 50;
 
 std::string ReadBytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -44,8 +48,15 @@ TEST(QuilletProgram, EndsWithZeroAndSaysWhy) {
          "is the source itself", Output::Untouched},
         {"a missing output folder", {"SOURCE", "FOLDER/none/out.wmv", "CUT"}, nullptr, "cannot be written",
          Output::Missing},
-        {"a source without duration", {"PIPED", "OUTPUT", "CUT"}, nullptr, "gives no duration",
-         Output::WithoutSamples},
+        // Written to a pipe (no duration in its header) and cut after its
+        // header: no sample gives one either.
+        {"a source without duration", {"FOLDER/header.wmv", "OUTPUT", "CUT"},
+         [](const std::filesystem::path& folder) {
+             const std::filesystem::path header = folder / "header.wmv";
+             std::filesystem::copy_file(mediatest::PipeWrittenFile(), header);
+             std::filesystem::resize_file(header, mediatest::ReadAsfHeader(header).headerSize + kDataObjectHead);
+         },
+         "gives no duration", Output::WithoutSamples},
         {"a missing cut list", {"SOURCE", "OUTPUT", "FOLDER/none.ini"}, nullptr, "cannot be read", Output::Copy},
     };
     for (const auto& c : cases) {
@@ -63,7 +74,6 @@ TEST(QuilletProgram, EndsWithZeroAndSaysWhy) {
         for (const std::string& argument : c.arguments) {
             std::string replaced = argument;
             if (replaced == "SOURCE") replaced = source.string();
-            if (replaced == "PIPED") replaced = mediatest::PipeWrittenFile().string();
             if (replaced == "OUTPUT") replaced = output.string();
             if (replaced == "CUT") replaced = (folder / "cut.ini").string();
             if (replaced.rfind("FOLDER", 0) == 0) replaced = folder.path().string() + replaced.substr(6);
