@@ -131,7 +131,8 @@ bool RecordingFile::Cut(const std::string& output, std::vector<CutSpan> spans, C
     FileReplacement replacement;
     if (!replacement.Begin(output, path_, report.reason)) return false;
     const bool older = headerWord_ == kOlderLayoutWord;
-    RecordingFile writer(replacement.TemporaryPath(), Create, older ? Layout::Older : Layout::Current);
+    RecordingFile writer(replacement.TakeTemporaryFile(), replacement.TemporaryPath(),
+                         older ? Layout::Older : Layout::Current);
     if (!writer.Open()) {
         report.reason = "cannot create " + replacement.TemporaryPath() + ": " + std::strerror(writer.file_.lastError());
         return false;

@@ -3,13 +3,18 @@
 // leaves no temporary file.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
 #include "tests/platform/media/asf_header.h"
 #include "tests/platform/media/wm_fixtures.h"
+#include "tests/support/child_process.h"
+#include "tests/support/open_shim.h"
 #include "tests/support/temp_dir.h"
 #include "tests/wmcutter/cut_output.h"
 
@@ -97,6 +102,41 @@ TEST(QuilletProgram, EndsWithZeroAndSaysWhy) {
                 EXPECT_EQ(cuttest::PictureChecksums(output), cuttest::PictureChecksums(source));
                 break;
         }
+    }
+}
+
+// Somebody who can write the output's folder puts a link to another file at
+// the output's name once quillet has deleted it: the output is made anew,
+// never written through the link.
+TEST(QuilletProgram, ALinkPutAtTheOutputLeadsNowhere) {
+    testsupport::TempDir folder;
+    const std::filesystem::path victim = folder / "notes.txt";
+    std::ofstream(victim) << "mine";
+    const std::filesystem::path output = folder / "out.wmv";
+    cuttest::WriteCutList(folder / "cut.ini", {"10=20"});
+    const testsupport::ProgramRun run =
+        testsupport::RunWithLinksTo(victim, output.string(), testsupport::BinFolder() / "quillet",
+                                    {mediatest::CutSourceFile().string(), output.string(), (folder / "cut.ini").string()});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(ReadBytes(victim) == "mine") << "the other file was written";
+    EXPECT_FALSE(std::filesystem::is_symlink(output));
+    EXPECT_FALSE(testsupport::ProbePackets(output).empty());
+}
+
+// Interrupted while it writes a head's temporary file, quillet removes it
+// and ends as the signal ends a program.
+TEST(QuilletProgram, AnInterruptedCutLeavesNoTemporaryFile) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        testsupport::TempDir folder;
+        const std::filesystem::path output = folder / "out.wmv";
+        cuttest::WriteCutList(folder / "cut.ini", {"10=19.7"});  // a head to re-encode
+        const std::optional<int> status = testsupport::InterruptOnceCreated(
+            signal, output.string() + ".", testsupport::BinFolder() / "quillet",
+            {mediatest::CutSourceFile().string(), output.string(), (folder / "cut.ini").string()});
+        ASSERT_TRUE(status);
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal) << *status;
+        EXPECT_TRUE(cuttest::TempFilesIn(folder.path(), "out.wmv.").empty());
     }
 }
 
