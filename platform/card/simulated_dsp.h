@@ -36,6 +36,11 @@ public:
 
     const SparseDspMemory& Memory() const { return memory_; }
     uint32_t FramesDelivered() const { return frames_; }
+    // The size of the frames delivered from now on.
+    void SetFrameSize(int width, int height) {
+        config_.frameWidth = width;
+        config_.frameHeight = height;
+    }
 
 private:
     enum class Stage { Idle, Reset, Loading, Running };

@@ -11,6 +11,7 @@
 #include "platform/card/simulated_card.h"
 #include "recorder/capture_start_cancelled.h"
 #include "tests/support/card_fixture.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -223,6 +224,36 @@ TEST(KyVGACapTest, ReadsThatGoWrongAreNotRecorded) {
             << "row " << y;
     }
     EXPECT_EQ(simulated.FramesDelivered(), 7u);
+}
+
+// The VGA source changes its mode: frames of the other size are not
+// recorded, which is said once with both sizes on standard error and in the
+// log; back at the card's own size the frames are recorded again.
+TEST(KyVGACapTest, APictureOfAnotherSizeIsToldOnceAndNotRecorded) {
+    CardRig rig(Card(320, 240));
+    common::LogFile log(rig.folder / "dramsel.log");
+    QuietStreams streams;
+    KyVGACap source(rig.folder.path(), {}, &log);
+    common::ScrCapConfig config;
+    config.direct = true;
+    source.SetConfig(config);
+    Rect rect;
+    std::vector<uint8_t> out(source.FrameBytes());
+    ASSERT_EQ(source.Grab(&rect, out.data(), false), kGrabChanged);
+
+    rig.card.SetFrameSize(400, 300);
+    for (int grab = 0; grab < 3; ++grab) EXPECT_EQ(source.Grab(&rect, out.data(), false), kGrabNothing) << grab;
+    rig.card.SetFrameSize(320, 240);
+    EXPECT_EQ(source.Grab(&rect, out.data(), false), kGrabChanged);
+
+    const std::string said =
+        "the capture card's picture changed from 320x240 to 400x300: its frames are not recorded until it is "
+        "320x240 again, and the recording stays on its last picture";
+    const std::string errors = streams.End();
+    const size_t first = errors.find(said + "\n");
+    ASSERT_NE(first, std::string::npos) << errors;
+    EXPECT_EQ(errors.find(said, first + 1), std::string::npos) << errors;
+    EXPECT_EQ(testsupport::LogMessages(log.Path()), std::vector<std::string>{said});
 }
 
 }  // namespace
