@@ -83,6 +83,15 @@ private:
     bool ended_ = false;
 };
 
+// Sets the source up as the recorder does for a card (direct): a buffer for
+// a whole frame, for its grabs.
+std::vector<uint8_t> SetUpDirect(KyVGACap& source) {
+    common::ScrCapConfig config;
+    config.direct = true;
+    source.SetConfig(config);
+    return std::vector<uint8_t>(source.FrameBytes());
+}
+
 // Open, load, set up, poll until a source shows (here at the fourth poll,
 // after three waits of a second, each reported), read twice; close when the
 // source goes.
@@ -193,12 +202,8 @@ TEST(KyVGACapTest, ReadsThatGoWrongAreNotRecorded) {
     card::SimulatedCard& simulated = rig.card;
     QuietStreams streams;
     KyVGACap source(rig.folder.path());
-    common::ScrCapConfig config;
-    config.direct = true;
-    source.SetConfig(config);
-
+    std::vector<uint8_t> out = SetUpDirect(source);
     Rect rect;
-    std::vector<uint8_t> out(source.FrameBytes());
     // Frames 0 and 1 were read at construction, 2 and 3 by the first grab.
     ASSERT_EQ(source.Grab(&rect, out.data(), false), kGrabChanged);
     EXPECT_EQ(out, Picture(3, kWidth, kHeight));
@@ -234,11 +239,8 @@ TEST(KyVGACapTest, APictureOfAnotherSizeIsToldOnceAndNotRecorded) {
     common::LogFile log(rig.folder / "dramsel.log");
     QuietStreams streams;
     KyVGACap source(rig.folder.path(), {}, &log);
-    common::ScrCapConfig config;
-    config.direct = true;
-    source.SetConfig(config);
+    std::vector<uint8_t> out = SetUpDirect(source);
     Rect rect;
-    std::vector<uint8_t> out(source.FrameBytes());
     ASSERT_EQ(source.Grab(&rect, out.data(), false), kGrabChanged);
 
     rig.card.SetFrameSize(400, 300);

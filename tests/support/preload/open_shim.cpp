@@ -94,23 +94,7 @@ int open(const char* path, int flags, ...) {
     return Open(AT_FDCWD, path, flags, mode);
 }
 
-int open64(const char* path, int flags, ...) {
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = ModeOf(flags, arguments);
-    va_end(arguments);
-    return Open(AT_FDCWD, path, flags, mode);
-}
-
 int openat(int directory, const char* path, int flags, ...) {
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = ModeOf(flags, arguments);
-    va_end(arguments);
-    return Open(directory, path, flags, mode);
-}
-
-int openat64(int directory, const char* path, int flags, ...) {
     va_list arguments;
     va_start(arguments, flags);
     const mode_t mode = ModeOf(flags, arguments);
@@ -120,7 +104,11 @@ int openat64(int directory, const char* path, int flags, ...) {
 
 // What _FORTIFY_SOURCE turns an open without a constant mode into.
 int __open_2(const char* path, int flags) { return Open(AT_FDCWD, path, flags, 0); }
-int __open64_2(const char* path, int flags) { return Open(AT_FDCWD, path, flags, 0); }
+
+// The 64-bit names are the same calls on this platform.
+int open64(const char* path, int flags, ...) __attribute__((alias("open")));
+int openat64(int directory, const char* path, int flags, ...) __attribute__((alias("openat")));
+int __open64_2(const char* path, int flags) __attribute__((alias("__open_2")));
 
 int mkostemps(char* pattern, int suffixLength, int flags) {
     using Make = int (*)(char*, int, int);
@@ -147,7 +135,6 @@ ssize_t pwrite(int fd, const void* buffer, size_t size, off_t offset) {
     return next(fd, buffer, size, offset);
 }
 
-ssize_t pwrite64(int fd, const void* buffer, size_t size, off_t offset) { return pwrite(fd, buffer, size, offset); }
 
 ssize_t writev(int fd, const struct iovec* vectors, int count) {
     BeforeWrite(fd);
@@ -163,8 +150,7 @@ ssize_t pwritev(int fd, const struct iovec* vectors, int count, off_t offset) {
     return next(fd, vectors, count, offset);
 }
 
-ssize_t pwritev64(int fd, const struct iovec* vectors, int count, off_t offset) {
-    return pwritev(fd, vectors, count, offset);
-}
+ssize_t pwrite64(int fd, const void* buffer, size_t size, off_t offset) __attribute__((alias("pwrite")));
+ssize_t pwritev64(int fd, const struct iovec* vectors, int count, off_t offset) __attribute__((alias("pwritev")));
 
 }  // extern "C"
