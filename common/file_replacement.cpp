@@ -59,6 +59,8 @@ bool FileReplacement::Begin(const std::string& target, const std::string& keep, 
         return false;
     }
     temporary_ = temporary.string();
+    temporaryFile_ = std::move(fd);
+    removal_ = platform::RemovalOnSignal(temporary_);
     return true;
 }
 
@@ -73,15 +75,18 @@ bool FileReplacement::Commit(std::string& reason) {
         return false;
     }
     temporary_.clear();
+    removal_.Drop();
     targetLock_.Close();
     return true;
 }
 
 void FileReplacement::Discard() {
+    temporaryFile_.Close();
     if (!temporary_.empty()) {
         ::unlink(temporary_.c_str());
         temporary_.clear();
     }
+    removal_.Drop();
     targetLock_.Close();
 }
 

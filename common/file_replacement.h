@@ -10,12 +10,17 @@
 // open it until the replacement is done. The new file is not synced to disk
 // before the rename.
 //
+// The temporary file is also removed when the program ends on a signal
+// (platform::RemoveFilesOnSignals, for programs that opt in).
+//
 // Used by one thread; Begin once, then Commit at most once.
 
 #include <filesystem>
 #include <string>
 
 #include "common/locked_file.h"
+#include "platform/base/file_descriptor.h"
+#include "platform/base/removal_on_signal.h"
 
 namespace common {
 
@@ -37,6 +42,10 @@ public:
     // The temporary file, empty before Begin succeeded. It exists, empty,
     // for the caller to write.
     const std::string& TemporaryPath() const { return temporary_; }
+    // The temporary file as Begin created it, open for writing; handed out
+    // once (nothing afterwards). Write through it, never by the name: the
+    // folder's other writers could have put a link there by now.
+    platform::FileDescriptor TakeTemporaryFile() { return std::move(temporaryFile_); }
     // Renames the temporary file over the target. False, with `reason` set
     // and the temporary file removed, when the rename fails.
     bool Commit(std::string& reason);
@@ -46,6 +55,8 @@ private:
 
     std::filesystem::path target_;
     std::string temporary_;
+    platform::FileDescriptor temporaryFile_;
+    platform::RemovalOnSignal removal_;  // the temporary file, for a program that opted in
     LockedFile targetLock_;  // held from Begin until the replacement is done
 };
 

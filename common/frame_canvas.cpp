@@ -36,17 +36,27 @@ void FrameCanvas::SetTopDown(bool topDown) {
     topDown_ = topDown;
 }
 
+size_t FrameCanvas::ImageSizeFor(int width, int height) {
+    // The cut encodes the full frame with padded rows, so its stride is the
+    // codec's.
+    return JpegLib::RowBytes(width, true) * static_cast<size_t>(height);
+}
+
+bool FrameCanvas::Takes(const Rect& area) {
+    int width = 0;
+    int height = 0;
+    return area.SidesWithin(kMaxSide, width, height) && ImageSizeFor(width, height) <= kMaxImageBytes;
+}
+
 void FrameCanvas::Resize(const Rect& area) {
     std::lock_guard lock(mutex_);
     if (initialised_) return;
     int width = 0;
     int height = 0;
     if (!area.SidesWithin(kMaxSide, width, height)) return;
-    // The cut encodes the full frame with padded rows, so its stride is the
-    // codec's.
-    const int stride = static_cast<int>(JpegLib::RowBytes(width, true));
-    const size_t imageSize = static_cast<size_t>(stride) * height;
+    const size_t imageSize = ImageSizeFor(width, height);
     if (imageSize > kMaxImageBytes) return;
+    const int stride = static_cast<int>(JpegLib::RowBytes(width, true));
     platform::ZeroedPages scratch(imageSize);
     platform::ZeroedPages fullFrame(imageSize);
     if (!scratch || !fullFrame) return;

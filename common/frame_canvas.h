@@ -53,6 +53,13 @@ public:
     // Height kept free at the window's bottom for the seek bar.
     static constexpr int kBarReserve = 20;
 
+    // The bytes the picture of a width x height area takes (rows padded as
+    // the codec pads them); sides of 1 to kMaxSide.
+    static size_t ImageSizeFor(int width, int height);
+    // Whether Resize takes `area` (memory permitting): sides of 1 to
+    // kMaxSide and a picture of at most kMaxImageBytes.
+    static bool Takes(const Rect& area);
+
     FrameCanvas();
     ~FrameCanvas();
     FrameCanvas(const FrameCanvas&) = delete;

@@ -37,22 +37,30 @@ bool LockedFile::Open(const std::string& path, Access access, Sharing sharing) {
         // or creating over a recording that a player holds would destroy it.
         case Access::Write: flags |= O_WRONLY | O_CREAT; break;
     }
-    const int fd = ::open(path.c_str(), flags, 0666);
-    if (fd < 0) {
+    platform::FileDescriptor file(::open(path.c_str(), flags, 0666));
+    if (!file.Valid()) {
         lastError_ = errno;
+        return false;
+    }
+    return Adopt(std::move(file), sharing);
+}
+
+bool LockedFile::Adopt(platform::FileDescriptor file, Sharing sharing) {
+    Close();
+    if (!file.Valid()) {
+        lastError_ = EBADF;
         return false;
     }
     const int lock = (sharing == Sharing::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
     int result;
     do {
-        result = ::flock(fd, lock);
+        result = ::flock(file.Get(), lock);
     } while (result != 0 && errno == EINTR);
     if (result != 0) {
         lastError_ = errno;
-        ::close(fd);
         return false;
     }
-    fd_ = fd;
+    fd_ = file.Release();
     return true;
 }
 

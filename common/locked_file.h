@@ -16,6 +16,8 @@
 #include <span>
 #include <string>
 
+#include "platform/base/file_descriptor.h"
+
 namespace common {
 
 class LockedFile {
@@ -39,6 +41,11 @@ public:
     // changed on disk then (a file that Write had to create stays, empty).
     // Any file this object held before is closed first.
     bool Open(const std::string& path, Access access, Sharing sharing);
+    // Takes over `file`, already open (a file the caller has just created),
+    // and takes the lock without waiting. False, with `file` closed, when it
+    // holds nothing or the lock cannot be had. Any file held before is
+    // closed first.
+    bool Adopt(platform::FileDescriptor file, Sharing sharing);
     bool IsOpen() const { return fd_ >= 0; }
 
     // Cuts the file to length 0. Call it only after Open, so that a file

@@ -54,6 +54,9 @@ RecordingFile::RecordingFile(std::string path, OpenMode mode, Layout layout)
     }
 }
 
+RecordingFile::RecordingFile(platform::FileDescriptor created, std::string path, Layout layout)
+    : path_(std::move(path)), openMode_(Create), layout_(layout), created_(std::move(created)) {}
+
 RecordingFile::~RecordingFile() {
     if (download_) download_->Stop();
     // Deliberately no header word here: a recording whose writer never
@@ -78,7 +81,8 @@ bool RecordingFile::OpenLocal() {
 
     switch (openMode_) {
         case Create:
-            if (!file_.Open(path_, LockedFile::Access::Write, LockedFile::Sharing::Exclusive)) {
+            if (!(created_.Valid() ? file_.Adopt(std::move(created_), LockedFile::Sharing::Exclusive)
+                                   : file_.Open(path_, LockedFile::Access::Write, LockedFile::Sharing::Exclusive))) {
                 ReportFileError("cannot create", path_, file_.lastError());
                 return false;
             }

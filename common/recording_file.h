@@ -45,6 +45,7 @@
 #include "common/download_worker.h"
 #include "common/locked_file.h"
 #include "common/tag_index.h"
+#include "platform/base/file_descriptor.h"
 #include "platform/base/manual_reset_event.h"
 #include "platform/http/http_session.h"
 
@@ -73,6 +74,11 @@ public:
     // Keeps the whole path (never shortened), the mode and the layout to
     // write; opens nothing. A URL ignores the mode.
     RecordingFile(std::string path, OpenMode mode, Layout layout = Layout::Current);
+    // Create mode on `created`, a file the caller has just made at `path`
+    // and opened for writing: Open writes into that very file and never
+    // opens `path` again, so a name swapped for a link meanwhile leads
+    // nowhere.
+    RecordingFile(platform::FileDescriptor created, std::string path, Layout layout);
     // Stops and joins the download thread (URL mode) and closes the file
     // without finalising it: a recording destroyed before Close keeps its
     // header "0000" and stays readable.
@@ -312,6 +318,7 @@ private:
 
     // ---- local file ----
     LockedFile file_;
+    platform::FileDescriptor created_;  // the file to create into, until Open takes it
     uint32_t dataStart_ = kDataStart;
     uint32_t indexCursor_ = kHeaderSize;  // offset of the next index record to append
     uint32_t dataCursor_ = kDataStart;    // offset of the next payload to append

@@ -127,11 +127,19 @@ bool RecordingFile::Cut(const std::string& output, std::vector<CutSpan> spans, C
                         std::to_string(FrameCanvas::kMaxSide) + " pixels)";
         return false;
     }
+    if (!FrameCanvas::Takes(area)) {
+        report.reason = "the recorded area " + RectText(area) + " is larger than the cut can compose: " +
+                        std::to_string(width) + " × " + std::to_string(height) + " pixels, more than the " +
+                        std::to_string(FrameCanvas::kMaxImageBytes >> 20) +
+                        " MiB a picture may take (an 8K screen, 7680 × 4320, fits)";
+        return false;
+    }
 
     FileReplacement replacement;
     if (!replacement.Begin(output, path_, report.reason)) return false;
     const bool older = headerWord_ == kOlderLayoutWord;
-    RecordingFile writer(replacement.TemporaryPath(), Create, older ? Layout::Older : Layout::Current);
+    RecordingFile writer(replacement.TakeTemporaryFile(), replacement.TemporaryPath(),
+                         older ? Layout::Older : Layout::Current);
     if (!writer.Open()) {
         report.reason = "cannot create " + replacement.TemporaryPath() + ": " + std::strerror(writer.file_.lastError());
         return false;

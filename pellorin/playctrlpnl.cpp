@@ -36,7 +36,7 @@ ui::LResult CPlayCtrlPnl::ProcessWindowMessage(ui::Window window, uint32_t messa
         OnLButtonDown(lParam);
         return 0;
     case ui::WM_PAINT:
-        OnPaint();
+        OnPaint(wParam);
         return 0;
     case ui::WM_CREATE:
         OnCreate(window);
@@ -91,9 +91,18 @@ void CPlayCtrlPnl::OnLButtonDown(ui::LParam lParam) {
     if (SeekCallback callback = seekCallback_) callback(percent);
 }
 
-void CPlayCtrlPnl::OnPaint() {
+void CPlayCtrlPnl::OnPaint(ui::WParam wParam) {
+    // A context handed over is drawn into as it is; painting is begun (the
+    // background erased, the window validated) only without one.
+    if (ui::DeviceContext* given = ui::ContextFromParam(wParam)) {
+        Draw(*given);
+        return;
+    }
     ui::PaintScope paint(window_.load());
-    ui::DeviceContext& dc = paint.Dc();
+    Draw(paint.Dc());
+}
+
+void CPlayCtrlPnl::Draw(ui::DeviceContext& dc) const {
     const int left = leftInset_ + margin_;
     const int right = width_ - margin_;
     // The last update of a run can pass 100 %; the fill still ends with

@@ -30,6 +30,10 @@
 #include "platform/ui/geometry.h"
 #include "platform/ui/window.h"
 
+namespace platform::ui {
+class DeviceContext;
+}
+
 namespace pellorin {
 
 class CPlayCtrlPnl {
@@ -76,7 +80,9 @@ private:
     void OnSize(platform::ui::LParam lParam);
     void OnMouseMove(platform::ui::LParam lParam);
     void OnLButtonDown(platform::ui::LParam lParam);
-    void OnPaint();
+    // Draws into the context in wParam when one is given, else paints.
+    void OnPaint(platform::ui::WParam wParam);
+    void Draw(platform::ui::DeviceContext& dc) const;
     // Whether the point lies in the clickable band.
     bool OverTrack(int x, int y) const;
     void Invalidate();

@@ -22,7 +22,7 @@ CaptureSource FromCard(std::unique_ptr<VGACapBase> card) {
 }  // namespace
 
 CaptureSource CreateCaptureSource(const CaptureSettings& settings, const StartCancelled& cancelled,
-                                  const std::filesystem::path& firmwareFolder) {
+                                  const std::filesystem::path& firmwareFolder, common::LogFile* log) {
     if (!settings.DkFromVGA) {
         auto grabber = std::make_unique<common::ScrCap>(false);
         CaptureSource source;
@@ -33,7 +33,7 @@ CaptureSource CreateCaptureSource(const CaptureSettings& settings, const StartCa
     }
     try {
         if (settings.vgaCapDev == kIVSeeCard) return FromCard(std::make_unique<IVSVGACap>());
-        if (settings.vgaCapDev == kKyLinesCard) return FromCard(std::make_unique<KyVGACap>(firmwareFolder, cancelled));
+        if (settings.vgaCapDev == kKyLinesCard) return FromCard(std::make_unique<KyVGACap>(firmwareFolder, cancelled, log));
     } catch (const CaptureStartCancelled&) {
         CaptureSource none;
         none.cancelled = true;

@@ -18,7 +18,9 @@ constexpr uint32_t kSetupWord1 = 25;
 
 }  // namespace
 
-KyVGACap::KyVGACap(const std::filesystem::path& firmwareFolder, const std::function<bool()>& cancelled) {
+KyVGACap::KyVGACap(const std::filesystem::path& firmwareFolder, const std::function<bool()>& cancelled,
+                   common::LogFile* log)
+    : log_(log) {
     // Every failure below leaves through a throw: device_ closes the card.
     if (device_.Open(kCardIndex) != 0) throw platform::TextError(kOpenFailed);
     if (device_.Load((firmwareFolder / kFirmwareName).string()) != 0) throw platform::TextError(kLoadFailed);
@@ -64,10 +66,27 @@ std::pair<int32_t, int32_t> KyVGACap::WholeFrameSize(const uint8_t* buffer, uint
     return {static_cast<int32_t>(width), static_cast<int32_t>(height)};
 }
 
+void KyVGACap::NoteSize(std::pair<int32_t, int32_t> size) {
+    if (size == std::pair{Width(), Height()}) {
+        noted_ = {0, 0};
+        return;
+    }
+    if (size.first == 0 || size == noted_) return;  // no whole frame, or told already
+    noted_ = size;
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "the capture card's picture changed from %dx%d to %dx%d: its frames are not recorded until it is "
+                  "%dx%d again, and the recording stays on its last picture",
+                  Width(), Height(), size.first, size.second, Width(), Height());
+    std::fprintf(stderr, "%s\n", line);
+    if (log_) log_->Write("%s", line);
+}
+
 bool KyVGACap::AcquireFrame() {
     const int spare = 1 - current_;
     uint8_t* buffer = buffers_[spare].get();
     const auto size = WholeFrameSize(buffer, device_.Read(buffer, kReadBufferSize));
+    NoteSize(size);
     if (size != std::pair{Width(), Height()}) return false;
     current_ = spare;
     SetCurrentFrame(buffer + kHeaderSize);

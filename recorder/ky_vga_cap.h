@@ -7,11 +7,16 @@
 // Frames are read whole into one of two read buffers (6 MiB each: a 12-byte
 // header, then the pixels) and compared where they lie. A read that fails,
 // is short, or has another size than the card's leaves the current frame
-// as it was, so a half-written frame is never compared or recorded.
+// as it was, so a half-written frame is never compared or recorded. A card
+// whose picture takes another size (its VGA source changed its mode) is
+// recorded no more until it returns to the size it started with: the
+// recording stays on its last picture. The change is told once, with both
+// sizes, on standard error and in the log.
 //
 // Thread: as VGACapBase. The card is closed when the source goes, and
 // whenever construction fails.
 
+#include "common/log_file.h"
 #include "recorder/vga_cap_base.h"
 #include "recorder/wendrick_device.h"
 
@@ -41,7 +46,9 @@ public:
     // kOpenFailed (the card cannot be opened, or delivers no usable frame
     // size), kLoadFailed or kSetupFailed; throws CaptureStartCancelled when
     // `cancelled` (asked before each wait) says so.
-    explicit KyVGACap(const std::filesystem::path& firmwareFolder, const std::function<bool()>& cancelled = {});
+    // `log` (optional) also gets the line about a change of size.
+    explicit KyVGACap(const std::filesystem::path& firmwareFolder, const std::function<bool()>& cancelled = {},
+                      common::LogFile* log = nullptr);
     ~KyVGACap() override;
 
 protected:
@@ -53,7 +60,13 @@ private:
     // `delivered` bytes; (0, 0) otherwise.
     static std::pair<int32_t, int32_t> WholeFrameSize(const uint8_t* buffer, uint32_t delivered);
 
+    // Tells a whole frame of another size than the card's, once per size
+    // (again after the card's own size came back).
+    void NoteSize(std::pair<int32_t, int32_t> size);
+
     WendrickDevice device_;
+    common::LogFile* log_ = nullptr;
+    std::pair<int32_t, int32_t> noted_{0, 0};  // the other size last told
     // Two read buffers: a read goes into the spare one, which becomes the
     // current one only when the frame arrived whole.
     std::unique_ptr<uint8_t[]> buffers_[2];

@@ -34,9 +34,9 @@ int main() {
         common::IJL_JpegLib jpeg(settings.kbps, 24);
         recorder::MediaCameraGraphs cameras;
         const std::filesystem::path folder = platform::ProgramFolder();
-        const auto makeSource = [folder](const recorder::CaptureSettings& source,
-                                         const recorder::StartCancelled& cancelled) {
-            return recorder::CreateCaptureSource(source, cancelled, folder);
+        const auto makeSource = [folder, log](const recorder::CaptureSettings& source,
+                                              const recorder::StartCancelled& cancelled) {
+            return recorder::CreateCaptureSource(source, cancelled, folder, log);
         };
         recorder::ControlLoop loop({settings, jpeg, common::g_clock, messages, cameras, makeSource,
                                     recorder::IpcTrayWindow::Find,

@@ -25,7 +25,9 @@ bool CWmvFile::Open(const std::string& path) {
     std::unique_ptr<platform::WmWriter> writer = MakeWriter();
     if (!writer) return false;
     ::unlink(path.c_str());
-    platform::FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    // Made anew, never opened: a file or link that somebody put at the path
+    // since the unlink fails the open instead of being written through.
+    platform::FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     return Attach(std::move(writer), std::move(file));
 }
 

@@ -37,7 +37,8 @@ public:
     // Deletes the file at `path`, creates it anew and makes the writer for
     // the stored profile. FALSE without a path or profile, for a profile
     // with a stream that is neither audio nor video (diagnostic on standard
-    // output), or when the file cannot be created.
+    // output), or when the file cannot be created: also when anything (a
+    // link) took the path between the deletion and the creation.
     bool Open(const std::string& path);
     // The same into the file open for writing in `file`, from its current
     // position (the temporary file of a head, which is never made again by

@@ -28,6 +28,7 @@ platform::FileDescriptor TempFile::Rewrite() {
         if (!made.Valid()) return {};
         path_ = buffer.data();
         file_ = std::move(made);
+        removal_ = platform::RemovalOnSignal(path_);
     }
     if (::ftruncate(file_.Get(), 0) != 0) return {};
     return Duplicate();

@@ -3,7 +3,8 @@
 // written into, beside the output as "<output>.XXXXXX.tmp". It is made on
 // first use with mkstemps (a new name nobody else holds, mode 0600), then
 // rewritten in place through its descriptor for every head, never made
-// again by name, and removed when the object goes.
+// again by name, and removed when the object goes, or when the program ends
+// on a signal (platform::RemoveFilesOnSignals, for programs that opt in).
 //
 // One thread. The descriptors handed out share the file's position, so one
 // is used at a time: the head's writer, then the reader that copies it.
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "platform/base/file_descriptor.h"
+#include "platform/base/removal_on_signal.h"
 
 namespace wmcutter {
 
@@ -37,6 +39,7 @@ private:
     std::string outputPath_;
     std::string path_;
     platform::FileDescriptor file_;
+    platform::RemovalOnSignal removal_;  // the file, for a program that opted in
 };
 
 }  // namespace wmcutter

@@ -29,6 +29,8 @@ public:
     // Closes now. False when close reports an error (a file's delayed write
     // failed); true when nothing was held.
     bool Close();
+    // Stops owning the descriptor and returns it (-1 when none was held).
+    int Release() { return std::exchange(fd_, -1); }
 
 private:
     int fd_ = -1;

@@ -170,4 +170,9 @@ uint32_t SimulatedCard::FramesDelivered(int card) const {
     return state_->dsps.at(card).FramesDelivered();
 }
 
+void SimulatedCard::SetFrameSize(int width, int height, int card) {
+    std::lock_guard lock(state_->mutex);
+    state_->dsps.at(card).SetFrameSize(width, height);
+}
+
 }  // namespace platform::card

@@ -63,6 +63,9 @@ public:
     std::map<uint32_t, uint8_t> WrittenMemory(int card = 0) const;
     uint32_t ReadWord(uint32_t address, int card = 0) const;
     uint32_t FramesDelivered(int card = 0) const;
+    // The VGA source at card `card` changes its mode: its frames from now on
+    // are width x height.
+    void SetFrameSize(int width, int height, int card = 0);
 
 private:
     struct State;

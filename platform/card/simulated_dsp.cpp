@@ -35,6 +35,16 @@ bool MailboxWritable(uint32_t offset, uint32_t length) {
 
 }  // namespace
 
+bool InDspMemoryMap(uint32_t address, uint64_t length) {
+    for (const DspMemoryRange& range : kDspMemoryMap) {
+        if (address >= range.start && address - range.start < range.size &&
+            length <= range.size - (address - range.start)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 SimulatedDsp::SimulatedDsp(const SimulatedCardConfig& config) : config_(config) {}
 
 ControlResult SimulatedDsp::Control(uint32_t code, std::span<const uint8_t> input, std::span<uint8_t> output,
@@ -89,6 +99,7 @@ ControlResult SimulatedDsp::WriteMemory(std::span<const uint8_t> input, std::str
     }
     const uint32_t address = ReadLe32(input.data());
     if (!FitsAddressSpace(address, input.size() - 8)) return Refuse(EINVAL, "memory write past 2^32", refusal);
+    if (!InDspMemoryMap(address, input.size() - 8)) return Refuse(EFAULT, "memory write where the card has none", refusal);
     if (stage_ != Stage::Loading) return Refuse(EPROTO, "memory write outside loading", refusal);
     memory_.Write(address, input.subspan(8));
     return {};
@@ -101,6 +112,7 @@ ControlResult SimulatedDsp::ReadMemory(std::span<const uint8_t> input, std::span
     const uint32_t length = ReadLe32(input.data() + 4);
     if (output.size() != uint64_t{length} + 8) return Refuse(EINVAL, "memory read output size", refusal);
     if (!FitsAddressSpace(address, length)) return Refuse(EINVAL, "memory read past 2^32", refusal);
+    if (!InDspMemoryMap(address, length)) return Refuse(EFAULT, "memory read where the card has none", refusal);
     if (stage_ != Stage::Loading) return Refuse(EPROTO, "memory read outside loading", refusal);
     WriteLe32(output.data(), address);
     WriteLe32(output.data() + 4, length);

@@ -6,6 +6,9 @@
 //
 // - EINVAL: a buffer size, mailbox address or offset, or memory range that
 //   the control does not take; ENOTTY: an unknown code;
+// - EFAULT: a memory write or read that does not lie inside one range of
+//   the card's memory map (kDspMemoryMap), so a firmware file cannot make
+//   the card hold more than the card has;
 // - EPROTO: a control out of order. Loading is PreLoad1, PreLoad2, the
 //   handshake word kHostLoading and the memory writes and read-backs;
 //   StartFirmware starts the firmware, which shows kFirmwareReady after
@@ -26,6 +29,20 @@
 
 namespace platform::card {
 
+// A range of DSP addresses the card has memory at.
+struct DspMemoryRange {
+    uint32_t start;
+    uint32_t size;
+};
+
+// The card's memory: the DSP's internal RAM (256 KiB) and its SDRAM (32 MiB;
+// the mailbox lies in its last megabyte).
+inline constexpr DspMemoryRange kDspMemoryMap[] = {{0x00000000, 0x00040000}, {0x80000000, 0x02000000}};
+
+// Whether `length` bytes from `address` lie inside one range of the map
+// (an empty access: `address` inside one).
+bool InDspMemoryMap(uint32_t address, uint64_t length);
+
 class SimulatedDsp {
 public:
     explicit SimulatedDsp(const SimulatedCardConfig& config);
@@ -36,6 +53,11 @@ public:
 
     const SparseDspMemory& Memory() const { return memory_; }
     uint32_t FramesDelivered() const { return frames_; }
+    // The size of the frames delivered from now on.
+    void SetFrameSize(int width, int height) {
+        config_.frameWidth = width;
+        config_.frameHeight = height;
+    }
 
 private:
     enum class Stage { Idle, Reset, Loading, Running };

@@ -50,18 +50,6 @@ int AsfDemuxer::StreamCount() const { return static_cast<int>(context_->nb_strea
 
 const AVStream* AsfDemuxer::Stream(int index) const { return context_->streams[index]; }
 
-uint64_t AsfDemuxer::HeaderDuration() const {
-    // The demuxer gives every stream the header's duration, and none when
-    // the file was not finished (no size in the header, or a broadcast).
-    for (unsigned i = 0; i < context_->nb_streams; ++i) {
-        const AVStream* stream = context_->streams[i];
-        if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
-            return static_cast<uint64_t>(av_rescale_q(stream->duration, stream->time_base, kHundredNanoseconds));
-        }
-    }
-    return 0;
-}
-
 bool AsfDemuxer::Next(AVPacket* packet, SampleEntry& sample) {
     for (;;) {
         av_packet_unref(packet);

@@ -27,9 +27,6 @@ public:
 
     int StreamCount() const;
     const AVStream* Stream(int index) const;
-    // The duration the header gives (play duration less preroll), 100 ns;
-    // 0 when it gives none (a file written to a pipe).
-    uint64_t HeaderDuration() const;
 
     // Reads the next sample that belongs to a stream and has a time into
     // `packet`; `sample` gets its fields (duration 0). False at the end of

@@ -62,6 +62,16 @@ uint32_t SampleTable::BitRate(int streamIndex) const {
                                                          : static_cast<uint32_t>(rate);
 }
 
+uint64_t SampleTable::End() const {
+    uint64_t end = 0;
+    for (const SampleEntry& entry : entries_) {
+        // Saturating: a damaged file's times may lie anywhere.
+        const uint64_t last = entry.duration > UINT64_MAX - entry.time ? UINT64_MAX : entry.time + entry.duration;
+        end = std::max(end, last);
+    }
+    return end;
+}
+
 void SampleTable::SetLastDuration(int streamIndex, uint64_t duration) {
     if (const size_t last = LastOf(streamIndex); last != kNone) entries_[last].duration = duration;
 }

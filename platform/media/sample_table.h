@@ -40,6 +40,9 @@ public:
     uint64_t MeanSampleTime(int streamIndex) const;
     // The stream's bytes a second over its span (bits/s); 0 without span.
     uint32_t BitRate(int streamIndex) const;
+    // Where the latest sample of any stream ends (time plus duration, 100
+    // ns); 0 for an empty table.
+    uint64_t End() const;
     // Sets the duration of the stream's last sample.
     void SetLastDuration(int streamIndex, uint64_t duration);
     // The stream's last sample, or kNone.

@@ -1,8 +1,10 @@
 #include "platform/media/wm_sync_reader.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/media/asf_demuxer.h"
+#include "platform/media/asf_header_duration.h"
 #include "platform/media/exact_sample_reader.h"
 #include "platform/media/media_device.h"
 #include "platform/media/video_decoder.h"
@@ -41,6 +43,8 @@ MediaResult WmSyncReader::OpenStreamScanned(std::unique_ptr<ReadStream> stream, 
 MediaResult WmSyncReader::Open(std::unique_ptr<ReadStream> stream, const WmSyncReader* scanned) {
     Close();
     if (!stream) return kMediaPointer;
+    // Read before the demuxer takes the stream: it keeps its own position.
+    const std::optional<uint64_t> headerDuration = scanned ? std::nullopt : ReadAsfHeaderDuration(*stream);
     MediaResult result = kMediaOk;
     std::unique_ptr<AsfDemuxer> demuxer = AsfDemuxer::Open(*stream, result);
     if (!demuxer) return result;
@@ -50,7 +54,7 @@ MediaResult WmSyncReader::Open(std::unique_ptr<ReadStream> stream, const WmSyncR
         TakeScan(*scanned);
     } else {
         Scan(*demuxer);
-        duration_ = demuxer->HeaderDuration();
+        duration_ = headerDuration ? *headerDuration : table_.End();
     }
     int seekStream = -1;
     for (const StreamState& state : streams_) {

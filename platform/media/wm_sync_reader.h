@@ -67,8 +67,9 @@ public:
 
     // The file's streams in header order; empty while nothing is open.
     const WmProfile& Profile() const { return profile_; }
-    // The header's duration (play duration less preroll), 100 ns; 0 when
-    // it gives none.
+    // The header's duration (play duration less preroll, read from the
+    // header's bytes whatever the file's size), 100 ns; for a header without
+    // one (a file written to a pipe), where the scan's last sample ends.
     uint64_t Duration() const { return duration_; }
     // What output `output` (profile stream `output`) delivers when decoded:
     // for video the picture (I420, 12 bits, the stream's size); otherwise

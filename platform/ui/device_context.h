@@ -77,6 +77,13 @@ private:
 // handle is not a window.
 DeviceContext GetDC(Window window);
 
+// A context handed to a window procedure in wParam: a WM_PAINT sent with one
+// asks the window to draw into it (a picture of the window made elsewhere)
+// instead of painting itself; 0 hands none. The ui itself never sends one.
+// The context must outlive the SendMessage.
+inline WParam ContextParam(DeviceContext& dc) { return reinterpret_cast<WParam>(&dc); }
+inline DeviceContext* ContextFromParam(WParam wParam) { return reinterpret_cast<DeviceContext*>(wParam); }
+
 // Painting inside WM_PAINT (owner thread): takes the invalid area, erases it
 // with the class background when that was asked, and validates the window.
 class PaintScope {

@@ -2,6 +2,7 @@
 #include "cardlib/wendrick.h"
 #include "platform/card/card_controls.h"
 #include "tests/cardlib/card_session.h"
+#include "tests/support/coff_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,55 @@ TEST_F(DspLoadTest, RefusedImageClosesTheFileAndStartsNothing) {
     EXPECT_EQ(Describe(card_.Calls()),
               (std::vector<std::string>{"test", "preload1", "preload2", "mbox write +0 11223344"}));
     EXPECT_NE(dsp_close(device), 0);
+}
+
+// The card has memory only where its map says (internal RAM from 0, SDRAM
+// from 0x80000000): a firmware file that writes elsewhere fails its load at
+// the first block there, however much it claims.
+TEST_F(DspLoadTest, WritesWhereTheCardHasNoMemoryFailTheLoad) {
+    const auto bytes = [](size_t size) { return std::vector<uint8_t>(size, 0x5A); };
+    const auto bss = [](uint32_t address, uint32_t size) {
+        return testsupport::CoffSectionSpec{
+            .name = ".bss", .address = address, .size = size, .flags = 0x80, .rawData = false};
+    };
+    const struct {
+        const char* name;
+        testsupport::CoffSectionSpec section;
+        int result;
+        std::string lastWrite;
+    } cases[] = {
+        {"the last bytes of the SDRAM", {.name = ".text", .address = 0x81FFFFE0, .data = bytes(32)}, 0,
+         "write @81FFFFE0 32"},
+        {"past the internal RAM's end", {.name = ".text", .address = 0x0003FFF0, .data = bytes(32)}, -1,
+         "write @0003FFF0 32"},
+        {"where the card has nothing", {.name = ".text", .address = 0x90000000, .data = bytes(100)}, -1,
+         "write @90000000 100"},
+        {"a .bss of 4 GiB from 0", bss(0, 0xFFFFFFF0), -1, "write @00040000 16384"},
+        {"a .bss of 2 GiB near the SDRAM's end", bss(0x81FF0000, 0x80000000), -1, "write @82000000 16384"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = folder_ / "firmware.out";
+        const std::vector<uint8_t> image =
+            testsupport::CoffBuilder(testsupport::CoffVersion::Coff2, testsupport::CoffByteOrder::Little)
+                .Section(c.section)
+                .Build();
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), image.size());
+        card_.ClearCalls();
+        int device = card::kInvalidCardHandle;
+        ASSERT_EQ(dsp_open(0, &device), 0);
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(dsp_load(device, file.c_str()), c.result);
+        ::testing::internal::GetCapturedStdout();
+        std::vector<std::string> calls = Describe(card_.Calls());
+        std::erase_if(calls, [](const std::string& call) { return !call.starts_with("write @"); });
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.back(), c.lastWrite);
+        if (c.result != 0) {
+            EXPECT_EQ(card_.Refusals().back(), "memory write where the card has none");
+        }
+        EXPECT_NE(dsp_close(device), 0);
+    }
 }
 
 }  // namespace

@@ -204,6 +204,7 @@ TEST_F(RecordingCutOutputTest, RefusedCutsWriteNothing) {
     platform::WriteLe32(hugeSize.data() + RecordingFile::kHeaderSize + 32 * 8 + 8, 0x7FFFFFF0);
     const std::string hugeOffset = std::to_string(platform::ReadLe32(hugeSize.data() + 4 + 32 * 8 + 28));
     const Bytes tooWide = CellRecording().Add({0, celltest::Entry::Broken, {0, 0, 20000, 16}}).Cell(100).Build();
+    const Bytes tooLarge = CellRecording().Add({0, celltest::Entry::Broken, {0, 0, 8000, 8000}}).Cell(100).Build();
     const std::vector<Case> cases = {
         {"a start after its end", {{300, 500}, {700, 600}}, CellRecording::EveryHundredMs().Build(),
          "span 700-600 starts after its end"},
@@ -212,6 +213,9 @@ TEST_F(RecordingCutOutputTest, RefusedCutsWriteNothing) {
          "cannot read the payload of record 8 (2147483632 bytes at " + hugeOffset + ") from " + source_},
         {"an area larger than a picture", {}, tooWide,
          "the recorded area (0,0)-(20000,16) is no picture the cut can compose (sides of 1 to 16384 pixels)"},
+        {"an area whose picture is too large", {}, tooLarge,
+         "the recorded area (0,0)-(8000,8000) is larger than the cut can compose: 8000 × 8000 pixels, more than the "
+         "96 MiB a picture may take (an 8K screen, 7680 × 4320, fits)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,35 +1,33 @@
-// Fuzz target: a firmware file through the capture card's COFF loader, into
-// DSP memory that takes at most 64 MiB (a section may claim 4 GiB).
+// Fuzz target: a firmware file through the capture card's COFF loader into
+// a simulated card, as dsp_load hands it over (the pre-load steps, then the
+// verified write of every block). The card's memory map bounds what any file
+// can make it hold, whatever size its sections claim.
 #include "cardlib/coff_loader.h"
+#include "cardlib/driver_control.h"
 #include "cardlib/memory_file_reader.h"
+#include "cardlib/verified_dsp_writer.h"
+#include "platform/card/card_controls.h"
+#include "platform/card/card_handles.h"
+#include "platform/card/simulated_card.h"
 
 #include <cstddef>
 #include <cstdint>
 
-namespace {
-
-class CappedSink : public cardlib::DspMemorySink {
-public:
-    static constexpr size_t kCap = size_t{64} << 20;
-
-    bool Write(uint32_t address, std::span<const uint8_t> data) override {
-        if (data.size() > kCap - written_) return false;
-        written_ += data.size();
-        // Touch both ends, so that a block the loader got wrong is caught.
-        if (!data.empty()) last_ = static_cast<uint8_t>(data.front() ^ data.back() ^ address);
-        return true;
-    }
-
-private:
-    size_t written_ = 0;
-    volatile uint8_t last_ = 0;
-};
-
-}  // namespace
+namespace card = platform::card;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    cardlib::MemoryFileReader file({data, size});
-    CappedSink sink;
-    cardlib::CoffLoader(file, sink, nullptr).Load();
+    card::SimulatedCardConfig config;
+    config.logCalls = false;
+    card::SimulatedCard simulated(config);
+    card::ScopedCardBackend backend(simulated);
+    int device = card::kInvalidCardHandle;
+    if (card::OpenCard(0, &device) != 0) return 0;
+    if (cardlib::SendControl(device, card::control::kPreLoad1) == 0 &&
+        cardlib::SendControl(device, card::control::kPreLoad2) == 0) {
+        cardlib::MemoryFileReader file({data, size});
+        cardlib::VerifiedDspWriter memory(device);
+        cardlib::CoffLoader(file, memory, nullptr).Load();
+    }
+    card::CloseCard(device);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pellorin/playctrlpnl.h"
+#include "platform/ui/device_context.h"
 #include "platform/ui/testing.h"
 #include "tests/pellorin/player_fixture.h"
 
@@ -88,6 +89,25 @@ TEST_F(PanelTest, DrawsTheTrackAndTheFillForThePosition) {
             for (int x = 0; x < kWidth; ++x) {
                 ASSERT_TRUE(shown.PixelAt(x, y) == Expected(kWidth, drawn, x, y)) << "pixel (" << x << "," << y << ")";
             }
+        }
+    }
+}
+
+// A WM_PAINT that hands over a context: the track is drawn into it.
+TEST_F(PanelTest, DrawsIntoAContextHandedOverWithThePaint) {
+    constexpr int kWidth = 216;
+    MakePanel(kWidth);
+    panel_.SetPos(50);
+    PumpMessages();
+    ui::Bitmap picture(kWidth, kPanelHeight);
+    picture.Fill(ui::Rect::FromSize(0, 0, kWidth, kPanelHeight), CPlayCtrlPnl::kBackground);
+    {
+        ui::DeviceContext dc(picture);
+        ui::SendMessage(panel_.window(), ui::WM_PAINT, ui::ContextParam(dc));
+    }
+    for (int y = 7; y <= 12; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            ASSERT_TRUE(picture.PixelAt(x, y) == Expected(kWidth, 50, x, y)) << "pixel (" << x << "," << y << ")";
         }
     }
 }

@@ -11,6 +11,7 @@
 #include "platform/card/simulated_card.h"
 #include "recorder/capture_start_cancelled.h"
 #include "tests/support/card_fixture.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +82,15 @@ public:
 private:
     bool ended_ = false;
 };
+
+// Sets the source up as the recorder does for a card (direct): a buffer for
+// a whole frame, for its grabs.
+std::vector<uint8_t> SetUpDirect(KyVGACap& source) {
+    common::ScrCapConfig config;
+    config.direct = true;
+    source.SetConfig(config);
+    return std::vector<uint8_t>(source.FrameBytes());
+}
 
 // Open, load, set up, poll until a source shows (here at the fourth poll,
 // after three waits of a second, each reported), read twice; close when the
@@ -192,12 +202,8 @@ TEST(KyVGACapTest, ReadsThatGoWrongAreNotRecorded) {
     card::SimulatedCard& simulated = rig.card;
     QuietStreams streams;
     KyVGACap source(rig.folder.path());
-    common::ScrCapConfig config;
-    config.direct = true;
-    source.SetConfig(config);
-
+    std::vector<uint8_t> out = SetUpDirect(source);
     Rect rect;
-    std::vector<uint8_t> out(source.FrameBytes());
     // Frames 0 and 1 were read at construction, 2 and 3 by the first grab.
     ASSERT_EQ(source.Grab(&rect, out.data(), false), kGrabChanged);
     EXPECT_EQ(out, Picture(3, kWidth, kHeight));
@@ -223,6 +229,33 @@ TEST(KyVGACapTest, ReadsThatGoWrongAreNotRecorded) {
             << "row " << y;
     }
     EXPECT_EQ(simulated.FramesDelivered(), 7u);
+}
+
+// The VGA source changes its mode: frames of the other size are not
+// recorded, which is said once with both sizes on standard error and in the
+// log; back at the card's own size the frames are recorded again.
+TEST(KyVGACapTest, APictureOfAnotherSizeIsToldOnceAndNotRecorded) {
+    CardRig rig(Card(320, 240));
+    common::LogFile log(rig.folder / "dramsel.log");
+    QuietStreams streams;
+    KyVGACap source(rig.folder.path(), {}, &log);
+    std::vector<uint8_t> out = SetUpDirect(source);
+    Rect rect;
+    ASSERT_EQ(source.Grab(&rect, out.data(), false), kGrabChanged);
+
+    rig.card.SetFrameSize(400, 300);
+    for (int grab = 0; grab < 3; ++grab) EXPECT_EQ(source.Grab(&rect, out.data(), false), kGrabNothing) << grab;
+    rig.card.SetFrameSize(320, 240);
+    EXPECT_EQ(source.Grab(&rect, out.data(), false), kGrabChanged);
+
+    const std::string said =
+        "the capture card's picture changed from 320x240 to 400x300: its frames are not recorded until it is "
+        "320x240 again, and the recording stays on its last picture";
+    const std::string errors = streams.End();
+    const size_t first = errors.find(said + "\n");
+    ASSERT_NE(first, std::string::npos) << errors;
+    EXPECT_EQ(errors.find(said, first + 1), std::string::npos) << errors;
+    EXPECT_EQ(testsupport::LogMessages(log.Path()), std::vector<std::string>{said});
 }
 
 }  // namespace

@@ -52,9 +52,19 @@ SpawnedProcess::SpawnedProcess(const SpawnOptions& options) {
     if (!options.workingFolder.empty()) {
         posix_spawn_file_actions_addchdir_np(&actions, options.workingFolder.c_str());
     }
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (!options.defaultSignals.empty()) {
+        sigset_t signals;
+        sigemptyset(&signals);
+        for (const int signal : options.defaultSignals) sigaddset(&signals, signal);
+        posix_spawnattr_setsigdefault(&attributes, &signals);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    }
     StringList argv(options.argv);
     StringList envp(ChildEnvironment(options.environment));
-    const int error = posix_spawnp(&pid_, argv.data()[0], &actions, nullptr, argv.data(), envp.data());
+    const int error = posix_spawnp(&pid_, argv.data()[0], &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) throw std::runtime_error("cannot start " + options.argv.at(0));
     pidFd_ = platform::FileDescriptor(static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0)));

@@ -25,6 +25,9 @@ struct SpawnOptions {
     // (descriptor here, number in the child). Standard input is /dev/null
     // unless mapped; descriptors opened with O_CLOEXEC stay behind.
     std::vector<std::pair<int, int>> descriptors;
+    // Signals the child starts with their default action (one this process
+    // ignores is otherwise ignored there too).
+    std::vector<int> defaultSignals;
 };
 
 class SpawnedProcess {

@@ -1,13 +1,19 @@
 // The kvdcut program: its command line, what it prints and its exit status.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/recording_file.h"
 #include "tests/common/cell_recording.h"
 #include "tests/support/child_process.h"
+#include "tests/support/open_shim.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -22,6 +28,16 @@ protected:
 
     testsupport::ProgramRun Run(const std::vector<std::string>& arguments) {
         return RunProgram(testsupport::BinFolder() / "kvdcut", arguments);
+    }
+
+    // The files in the folder, by name.
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
     testsupport::TempDir dir_;
@@ -67,6 +83,33 @@ TEST_F(KvdcutTest, AWrongCommandLineExitsWithTwo) {
         EXPECT_NE(result.output.find("usage: kvdcut SOURCE OUTPUT START-END..."), std::string::npos);
     }
     EXPECT_FALSE(std::filesystem::exists(output_));
+}
+
+// Somebody who can write the output's folder swaps the temporary file for
+// a link to another file: the cut still writes only the file it made.
+TEST_F(KvdcutTest, ALinkPutInPlaceOfTheTemporaryFileLeadsNowhere) {
+    const std::string victim = (dir_ / "notes.txt").string();
+    testfiles::WriteFile(victim, {'m', 'i', 'n', 'e'});
+    const auto result = testsupport::RunWithLinksTo(victim, output_ + ".tmp", testsupport::BinFolder() / "kvdcut",
+                                                    {source_, output_, "300-500"});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(testfiles::ReadFile(victim), (testfiles::Bytes{'m', 'i', 'n', 'e'}));
+    common::RecordingFile cut(output_, common::RecordingFile::SharedRead);
+    ASSERT_TRUE(cut.Open());
+    EXPECT_EQ(cut.records().size(), 7u);
+}
+
+// Interrupted once its temporary file exists, the cut removes it and ends
+// as the signal ends a program.
+TEST_F(KvdcutTest, AnInterruptedCutLeavesNoTemporaryFile) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        const std::optional<int> status = testsupport::InterruptOnceCreated(
+            signal, output_ + ".tmp", testsupport::BinFolder() / "kvdcut", {source_, output_, "300-500"});
+        ASSERT_TRUE(status);
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal) << *status;
+        EXPECT_EQ(Names(), std::vector<std::string>{"lesson.kvd"});
+    }
 }
 
 }  // namespace

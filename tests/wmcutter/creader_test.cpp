@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -70,9 +71,14 @@ TEST(CReaderOpen, RefusesWhatIsNoLocalWindowsMediaFile) {
         EXPECT_EQ(reader.Open(c.path), c.result);
         reader.Close();
     }
+    // A header without a duration: the file lasts until its last sample
+    // ends.
     CReader piped;
     ASSERT_EQ(piped.Open(mediatest::PipeWrittenFile().string()), S_OK);
-    EXPECT_EQ(piped.GetDurationMs(), 0u);
+    const std::vector<uint64_t> ends = mediatest::ListSampleEnds(mediatest::PipeWrittenFile());
+    ASSERT_FALSE(ends.empty());
+    EXPECT_EQ(piped.GetDurationMs(), *std::max_element(ends.begin(), ends.end()) / 10'000);
+    EXPECT_GE(piped.GetDurationMs(), 1'000u);
     piped.Close();
 }
 

@@ -122,6 +122,45 @@ TEST(QuilletCut, AnAudioOnlySourceKeepsItsSound) {
     EXPECT_NEAR(double(End(audio.back())), double(End(sourceAudio.back()) - 3'300), double(2 * packet));
 }
 
+// The source's duration comes from its header, also when the file's size
+// disagrees with the one the header names: bytes appended, or a copy cut
+// short inside its data, cut as the intact file does, up to what is there.
+TEST(QuilletCut, ASourceWhoseSizeDisagreesWithItsHeaderIsCutAsTheIntactOne) {
+    const std::filesystem::path original = mediatest::CutSourceFile();
+    const std::vector<std::string> cutList = {"10=19.7", "33.3=44.4"};
+    const std::vector<std::string> intact = cuttest::PictureChecksums(Cut(original, cutList).output);
+    const auto size = static_cast<size_t>(std::filesystem::file_size(original));
+    const struct {
+        const char* name;
+        size_t keep;       // bytes of the source kept
+        size_t appended;   // bytes added after them
+        bool whole;        // the output is the intact one's, else a part of it
+    } cases[] = {
+        {"an eighth of its size appended", size, size / 8, true},
+        {"cut short inside its data", size * 17 / 20, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir sources;
+        const std::filesystem::path source = sources / "source.wmv";
+        std::filesystem::copy_file(original, source);
+        std::filesystem::resize_file(source, c.keep + c.appended);
+        const Cut cut(source, cutList);
+        cut.ExpectQuietRun();
+        const std::vector<std::string> pictures = cuttest::PictureChecksums(cut.output);
+        if (c.whole) {
+            EXPECT_EQ(pictures, intact);
+        } else {
+            // About 51 s of the source's 60 lie in its first 85 %: the first
+            // two parts (100 and 136 frames) and some of the third.
+            ASSERT_GT(pictures.size(), 100u + 136u);
+            ASSERT_LT(pictures.size(), intact.size());
+            // The last frame may have lost its end with the file's.
+            EXPECT_TRUE(std::equal(pictures.begin(), pictures.end() - 1, intact.begin()));
+        }
+    }
+}
+
 struct HeadCase {
     const char* name;
     std::filesystem::path (*source)();

@@ -3,16 +3,25 @@
 // leaves no temporary file.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
+#include "tests/platform/media/asf_header.h"
 #include "tests/platform/media/wm_fixtures.h"
+#include "tests/support/child_process.h"
+#include "tests/support/open_shim.h"
 #include "tests/support/temp_dir.h"
 #include "tests/wmcutter/cut_output.h"
 
 namespace {
+
+// The data object's own fields before its first packet.
+constexpr uint64_t kDataObjectHead = 50;
 
 std::string ReadBytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -44,8 +53,15 @@ TEST(QuilletProgram, EndsWithZeroAndSaysWhy) {
          "is the source itself", Output::Untouched},
         {"a missing output folder", {"SOURCE", "FOLDER/none/out.wmv", "CUT"}, nullptr, "cannot be written",
          Output::Missing},
-        {"a source without duration", {"PIPED", "OUTPUT", "CUT"}, nullptr, "gives no duration",
-         Output::WithoutSamples},
+        // Written to a pipe (no duration in its header) and cut after its
+        // header: no sample gives one either.
+        {"a source without duration", {"FOLDER/header.wmv", "OUTPUT", "CUT"},
+         [](const std::filesystem::path& folder) {
+             const std::filesystem::path header = folder / "header.wmv";
+             std::filesystem::copy_file(mediatest::PipeWrittenFile(), header);
+             std::filesystem::resize_file(header, mediatest::ReadAsfHeader(header).headerSize + kDataObjectHead);
+         },
+         "gives no duration", Output::WithoutSamples},
         {"a missing cut list", {"SOURCE", "OUTPUT", "FOLDER/none.ini"}, nullptr, "cannot be read", Output::Copy},
     };
     for (const auto& c : cases) {
@@ -63,7 +79,6 @@ TEST(QuilletProgram, EndsWithZeroAndSaysWhy) {
         for (const std::string& argument : c.arguments) {
             std::string replaced = argument;
             if (replaced == "SOURCE") replaced = source.string();
-            if (replaced == "PIPED") replaced = mediatest::PipeWrittenFile().string();
             if (replaced == "OUTPUT") replaced = output.string();
             if (replaced == "CUT") replaced = (folder / "cut.ini").string();
             if (replaced.rfind("FOLDER", 0) == 0) replaced = folder.path().string() + replaced.substr(6);
@@ -87,6 +102,41 @@ TEST(QuilletProgram, EndsWithZeroAndSaysWhy) {
                 EXPECT_EQ(cuttest::PictureChecksums(output), cuttest::PictureChecksums(source));
                 break;
         }
+    }
+}
+
+// Somebody who can write the output's folder puts a link to another file at
+// the output's name once quillet has deleted it: the output is made anew,
+// never written through the link.
+TEST(QuilletProgram, ALinkPutAtTheOutputLeadsNowhere) {
+    testsupport::TempDir folder;
+    const std::filesystem::path victim = folder / "notes.txt";
+    std::ofstream(victim) << "mine";
+    const std::filesystem::path output = folder / "out.wmv";
+    cuttest::WriteCutList(folder / "cut.ini", {"10=20"});
+    const testsupport::ProgramRun run =
+        testsupport::RunWithLinksTo(victim, output.string(), testsupport::BinFolder() / "quillet",
+                                    {mediatest::CutSourceFile().string(), output.string(), (folder / "cut.ini").string()});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(ReadBytes(victim) == "mine") << "the other file was written";
+    EXPECT_FALSE(std::filesystem::is_symlink(output));
+    EXPECT_FALSE(testsupport::ProbePackets(output).empty());
+}
+
+// Interrupted while it writes a head's temporary file, quillet removes it
+// and ends as the signal ends a program.
+TEST(QuilletProgram, AnInterruptedCutLeavesNoTemporaryFile) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        testsupport::TempDir folder;
+        const std::filesystem::path output = folder / "out.wmv";
+        cuttest::WriteCutList(folder / "cut.ini", {"10=19.7"});  // a head to re-encode
+        const std::optional<int> status = testsupport::InterruptOnceCreated(
+            signal, output.string() + ".", testsupport::BinFolder() / "quillet",
+            {mediatest::CutSourceFile().string(), output.string(), (folder / "cut.ini").string()});
+        ASSERT_TRUE(status);
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal) << *status;
+        EXPECT_TRUE(cuttest::TempFilesIn(folder.path(), "out.wmv.").empty());
     }
 }
 

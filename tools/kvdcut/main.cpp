@@ -6,7 +6,8 @@
 // and each join starts with one full frame composed from the source. OUTPUT
 // is replaced only once it is complete.
 //
-// Prints the records read and written and the full frames composed.
+// Prints the records read and written and the full frames composed. Ended
+// by SIGINT, SIGTERM or SIGHUP, it removes its temporary file first.
 // Exit status: 0 when the cut was written, 1 when it was refused or failed
 // (the reason goes to stderr), 2 for a wrong command line.
 #include <charconv>
@@ -18,6 +19,7 @@
 
 #include "common/cut_span.h"
 #include "common/recording_file.h"
+#include "platform/base/removal_on_signal.h"
 
 namespace {
 
@@ -47,6 +49,8 @@ int Fail(const std::string& reason) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // An interrupted cut leaves no temporary file beside OUTPUT.
+    platform::RemoveFilesOnSignals();
     if (argc < 4) {
         std::fputs(kUsage, stderr);
         return 2;

@@ -89,6 +89,7 @@ AsfHeader ReadAsfHeader(const std::filesystem::path& file) {
     if (bytes.size() < 30 || !Is(bytes.data(), kHeaderObject)) return header;
     const uint64_t headerSize = ReadLe64(bytes.data() + 16);
     if (headerSize > bytes.size()) return header;
+    header.headerSize = headerSize;
     uint64_t at = 30;
     while (at + 24 <= headerSize) {
         const uint8_t* object = bytes.data() + at;

@@ -23,6 +23,7 @@ struct AsfStreamHeader {
 
 struct AsfHeader {
     bool ok = false;
+    uint64_t headerSize = 0;    // the header object's bytes; the data object follows
     uint64_t playDuration = 0;  // 100 ns
     uint64_t preroll = 0;       // ms
     uint64_t dataPackets = 0;
