@@ -43,6 +43,21 @@ void PressButton(Window dialog, int id) {
     SendMessage(dialog, WM_COMMAND, MakeCommand(id, BN_CLICKED), static_cast<LParam>(GetDlgItem(dialog, id)));
 }
 
+void FocusControl(Window dialog, const DialogState& state) {
+    const Window preferred = GetDlgItem(dialog, state.defaultId);
+    if (preferred != Window::None && IsWindowEnabled(preferred)) {
+        SetFocus(preferred);
+        return;
+    }
+    for (const int id : state.tabStops) {
+        const Window control = GetDlgItem(dialog, id);
+        if (IsWindowEnabled(control) && IsWindowVisible(control)) {
+            SetFocus(control);
+            return;
+        }
+    }
+}
+
 void FocusNextTabStop(Window dialog, const DialogState& state) {
     const int count = static_cast<int>(state.tabStops.size());
     int current = -1;
@@ -95,14 +110,7 @@ Window CreateDialogWindow(const DialogTemplate& dialogTemplate, Window owner, Di
                                                          item.rect, dialog, {}, item.id});
         if ((item.style & WS_DISABLED) != 0) EnableWindow(control, false);
     }
-    if (SendMessage(dialog, WM_INITDIALOG, 0, 0) != 0) {
-        const Window preferred = GetDlgItem(dialog, state->defaultId);
-        if (preferred != Window::None) {
-            SetFocus(preferred);
-        } else if (!state->tabStops.empty()) {
-            SetFocus(GetDlgItem(dialog, state->tabStops.front()));
-        }
-    }
+    if (SendMessage(dialog, WM_INITDIALOG, 0, 0) != 0) FocusControl(dialog, *state);
     return dialog;
 }
 
@@ -122,6 +130,18 @@ LResult DefDialogProc(Window dialog, std::uint32_t message, WParam wParam, LPara
     case WM_CLOSE:
         PressButton(dialog, IDCANCEL);
         return 0;
+    case WM_SETFOCUS: {
+        // The dialog passes the keyboard on to a control, where keys are
+        // taken: the one that just had it (showing the dialog takes the
+        // focus from it), else its default button or first tab stop.
+        const auto previous = static_cast<Window>(wParam);
+        if (previous != Window::None && GetParent(previous) == dialog && IsWindowEnabled(previous)) {
+            SetFocus(previous);
+        } else if (state != nullptr) {
+            FocusControl(dialog, *state);
+        }
+        return 0;
+    }
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_CLOSE) SendMessage(dialog, WM_CLOSE);
         return 0;

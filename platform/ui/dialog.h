@@ -7,7 +7,9 @@
 // and the window menu's SC_CLOSE send IDCANCEL; Tab moves the keyboard
 // focus to the next enabled WS_TABSTOP control; the right button over the
 // dialog shows its window menu (window_menu.h); IDOK and IDCANCEL end the
-// dialog with that result.
+// dialog with that result. The keyboard focus given to the dialog goes on
+// to the control that had it last, else to the default button or the first
+// enabled tab stop.
 //
 // Threads: the owner thread only.
 
