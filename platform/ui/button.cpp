@@ -47,12 +47,8 @@ public:
                 SetPressed(window, false);
             }
             return 0;
-        case WM_SETFOCUS:
-        case WM_KILLFOCUS:
-            InvalidateRect(window);
-            return 0;
         default:
-            return DefWindowProc(window, message, wParam, lParam);
+            return DefControlProc(window, message, wParam, lParam);
         }
     }
 

@@ -39,6 +39,10 @@ WindowProc ControlProc() {
     };
 }
 
+// What every control does with the messages it leaves: a change of the
+// keyboard focus repaints it (controls show their focus), the rest is the
+// default handling.
+LResult DefControlProc(Window control, std::uint32_t message, WParam wParam, LParam lParam);
 // WM_COMMAND with the notification to the control's parent.
 void NotifyParent(Window control, unsigned notification);
 // A key the control does not use, handed to its parent.

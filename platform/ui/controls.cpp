@@ -48,6 +48,14 @@ void SetCapture(Window window) { Core().SetCapture(window); }
 void ReleaseCapture() { Core().SetCapture(Window::None); }
 Window GetCapture() { return Core().Capture(); }
 
+LResult DefControlProc(Window control, std::uint32_t message, WParam wParam, LParam lParam) {
+    if (message == WM_SETFOCUS || message == WM_KILLFOCUS) {
+        InvalidateRect(control);
+        return 0;
+    }
+    return DefWindowProc(control, message, wParam, lParam);
+}
+
 void NotifyParent(Window control, unsigned notification) {
     SendMessage(GetParent(control), WM_COMMAND, MakeCommand(GetDlgCtrlID(control), notification),
                 static_cast<LParam>(control));

@@ -50,12 +50,8 @@ public:
                 return 0;
             }
             return ForwardKey(window, message, wParam, lParam);
-        case WM_SETFOCUS:
-        case WM_KILLFOCUS:
-            InvalidateRect(window);
-            return 0;
         default:
-            return DefWindowProc(window, message, wParam, lParam);
+            return DefControlProc(window, message, wParam, lParam);
         }
     }
 

@@ -14,7 +14,7 @@ public:
 
     LResult Handle(Window window, std::uint32_t message, WParam wParam, LParam lParam) {
         if (HandleTextMessage(window, text_, message, lParam)) return 0;
-        if (message != WM_PAINT) return DefWindowProc(window, message, wParam, lParam);
+        if (message != WM_PAINT) return DefControlProc(window, message, wParam, lParam);
         PaintScope paint(window);
         DeviceContext& dc = paint.Dc();
         const Rect box = GetClientRect(window);

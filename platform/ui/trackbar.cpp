@@ -76,12 +76,8 @@ public:
             return 0;
         case WM_KEYDOWN:
             return Key(window, message, wParam, lParam);
-        case WM_SETFOCUS:
-        case WM_KILLFOCUS:
-            InvalidateRect(window);
-            return 0;
         default:
-            return DefWindowProc(window, message, wParam, lParam);
+            return DefControlProc(window, message, wParam, lParam);
         }
     }
 

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 #include "platform/base/tick.h"
@@ -42,6 +43,31 @@ void Pump() {
     ui::Message message;
     while (ui::PeekMessage(message)) ui::DispatchMessage(message);
 }
+
+// A hidden window of the test whose handler runs when one of its messages
+// is dispatched (during a modal loop or a cut, too).
+class Probe {
+public:
+    explicit Probe(std::function<void(ui::Window, std::uint32_t)> handler) : handler_(std::move(handler)) {
+        ui::RegisterWindowClass(ui::WindowClass{kClass, 0, {}, {}, ui::Cursor::Arrow});
+        window_ = ui::CreateWindow(ui::WindowParams{
+            kClass, "", ui::WS_POPUP, {}, ui::Window::None,
+            [this](ui::Window w, std::uint32_t m, ui::WParam wp, ui::LParam lp) -> ui::LResult {
+                handler_(w, m);
+                return ui::DefWindowProc(w, m, wp, lp);
+            }});
+    }
+    ~Probe() {
+        ui::DestroyWindow(window_);
+        ui::UnregisterWindowClass(kClass);
+    }
+    ui::Window Window() const { return window_; }
+
+private:
+    static constexpr const char* kClass = "DialogProbe";
+    std::function<void(ui::Window, std::uint32_t)> handler_;
+    ui::Window window_ = ui::Window::None;
+};
 
 // The dialog made on this thread, with every box and file dialog answered:
 // boxes with OK (Yes to a question), file dialogs from `answers` in turn.
@@ -97,26 +123,19 @@ TEST_F(DialogTest, TheWindowMenuOpensTheAboutBoxOverTheDisabledDialog) {
     // closes it.
     std::string text;
     bool ownerEnabled = true;
+    const Probe probe([&](ui::Window, std::uint32_t message) {
+        if (message != ui::WM_USER) return;
+        const ui::Window about = ui::GetParent(ui::GetFocus());
+        text = ui::GetDlgItemText(about, ui::IDC_STATIC);
+        ownerEnabled = ui::IsWindowEnabled(window_);
+        ui::testing::InjectKey(about, ui::VK_RETURN, true);
+    });
     ui::PostMessage(window_, ui::WM_SYSCOMMAND, CQuilletDlg::IDM_ABOUTBOX);
-    ui::RegisterWindowClass(ui::WindowClass{"AboutProbe", 0, {}, {}, ui::Cursor::Arrow});
-    const ui::Window probe = ui::CreateWindow(ui::WindowParams{
-        "AboutProbe", "", ui::WS_POPUP, {}, ui::Window::None,
-        [&](ui::Window w, std::uint32_t m, ui::WParam wp, ui::LParam lp) -> ui::LResult {
-            if (m == ui::WM_USER) {
-                const ui::Window about = ui::GetParent(ui::GetFocus());
-                text = ui::GetDlgItemText(about, ui::IDC_STATIC);
-                ownerEnabled = ui::IsWindowEnabled(window_);
-                ui::testing::InjectKey(about, ui::VK_RETURN, true);
-            }
-            return ui::DefWindowProc(w, m, wp, lp);
-        }});
-    ui::PostMessage(probe, ui::WM_USER);
+    ui::PostMessage(probe.Window(), ui::WM_USER);
     Pump();
     EXPECT_EQ(text, "Quillet Version 1.0");
     EXPECT_FALSE(ownerEnabled);
     EXPECT_TRUE(ui::IsWindowEnabled(window_));
-    ui::DestroyWindow(probe);
-    ui::UnregisterWindowClass("AboutProbe");
 }
 
 TEST_F(DialogTest, CloseEndsTheDialogOnlyWhileItsButtonIsEnabled) {
@@ -164,23 +183,18 @@ TEST_F(DialogTest, WithACutListTheFirstTickRunsTheJobOverTheSourcesRange) {
         ui::LResult rangeMax = 0;
         bool buttonsEnabled = true;
     } during;
-    ui::RegisterWindowClass(ui::WindowClass{"JobProbe", 0, {}, {}, ui::Cursor::Arrow});
-    const ui::Window probe = ui::CreateWindow(ui::WindowParams{
-        "JobProbe", "", ui::WS_POPUP, {}, ui::Window::None,
-        [&](ui::Window w, std::uint32_t m, ui::WParam wp, ui::LParam lp) -> ui::LResult {
-            if (m == ui::WM_TIMER) {
-                ui::KillTimer(w, 1);
-                during.rangeMax = Slider(ui::TBM_GETRANGEMAX);
-                for (const int id : {CQuilletDlg::IDC_CUT, int{ui::IDCANCEL}, int{ui::IDOK}}) {
-                    during.buttonsEnabled = during.buttonsEnabled && ui::IsWindowEnabled(ui::GetDlgItem(window_, id));
-                }
-                const ui::Rect button = ui::GetWindowRect(ui::GetDlgItem(window_, ui::IDOK));
-                const ui::Rect box = ui::GetWindowRect(window_);
-                ui::testing::InjectClick(window_, {button.left - box.left + 5, button.top - box.top + 5});
-            }
-            return ui::DefWindowProc(w, m, wp, lp);
-        }});
-    ui::SetTimer(probe, 1, 100);
+    const Probe probe([&](ui::Window w, std::uint32_t message) {
+        if (message != ui::WM_TIMER) return;
+        ui::KillTimer(w, 1);
+        during.rangeMax = Slider(ui::TBM_GETRANGEMAX);
+        for (const int id : {CQuilletDlg::IDC_CUT, int{ui::IDCANCEL}, int{ui::IDOK}}) {
+            during.buttonsEnabled = during.buttonsEnabled && ui::IsWindowEnabled(ui::GetDlgItem(window_, id));
+        }
+        const ui::Rect button = ui::GetWindowRect(ui::GetDlgItem(window_, ui::IDOK));
+        const ui::Rect box = ui::GetWindowRect(window_);
+        ui::testing::InjectClick(window_, {button.left - box.left + 5, button.top - box.top + 5});
+    });
+    ui::SetTimer(probe.Window(), 1, 100);
     time.time().Advance(100);
     Pump();
 
@@ -195,8 +209,6 @@ TEST_F(DialogTest, WithACutListTheFirstTickRunsTheJobOverTheSourcesRange) {
     EXPECT_EQ(ui::GetDlgItemText(window_, CQuilletDlg::IDC_DURATION), "01:00");
     EXPECT_NEAR(testsupport::ProbeWithFfprobe(folder_ / "out.wmv").duration, 50.0, 0.2);
     EXPECT_TRUE(boxes_.Calls().empty());
-    ui::DestroyWindow(probe);
-    ui::UnregisterWindowClass("JobProbe");
 }
 
 }  // namespace
