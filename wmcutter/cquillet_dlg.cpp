@@ -1,7 +1,9 @@
 #include "wmcutter/cquillet_dlg.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <utility>
 
 #include "platform/ui/dialog.h"
 #include "platform/ui/file_dialog.h"
