@@ -55,18 +55,28 @@ CQuilletJob::CQuilletJob(std::string source, std::string output, std::string cut
 std::ostream& CQuilletJob::Note() { return diagnostics_ << "quillet: "; }
 
 void CQuilletJob::OnTimer(uint32_t) {
-    const HRESULT opened = reader_.Open(source_);
-    if (opened != S_OK) {
-        Note() << "the source " << source_ << " cannot be opened (" << WhyNotOpened(opened)
-               << "); nothing is written\n";
-        return;
-    }
+    if (OpenSource(source_) == S_OK) CutOpenSource();
+}
+
+void CQuilletJob::CutOpenSource() {
     LoadCutList(static_cast<uint32_t>(reader_.GetDurationMs()));
     CutSegments(output_);
     reader_.Close();
 }
 
+HRESULT CQuilletJob::OpenSource(const std::string& path) {
+    reader_.Close();
+    source_ = path;
+    const HRESULT opened = reader_.Open(source_);
+    if (opened != S_OK) {
+        Note() << "the source " << source_ << " cannot be opened (" << WhyNotOpened(opened)
+               << "); nothing is written\n";
+    }
+    return opened;
+}
+
 void CQuilletJob::CutSegments(const std::string& outputPath) {
+    lastCutWritten_ = false;
     if (SameFile(source_, outputPath)) {
         Note() << "the output " << outputPath << " is the source itself; nothing is written\n";
         return;
@@ -95,6 +105,7 @@ void CQuilletJob::CutSegments(const std::string& outputPath) {
         CutSegment(*segment, removedMs, temp);
     }
     file_.Reset();
+    lastCutWritten_ = true;
     if (const uint64_t dropped = file_.DroppedSamples(); dropped != 0) {
         Note() << dropped << " samples could not be written in time order and were dropped\n";
     }

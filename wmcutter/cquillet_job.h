@@ -39,6 +39,8 @@ public:
     // The job: open the source; only when that succeeds read the cut list,
     // write the output and close the source. The timer id plays no part.
     void OnTimer(uint32_t timerId);
+    // The job's part after the source is open (OpenSource).
+    void CutOpenSource();
 
     // Fills the kept segments from section "cutlist" of the cut list, for a
     // source of `durationMs`: every entry A=B (seconds; "B" alone is 0=B)
@@ -54,6 +56,19 @@ public:
     // refused, before anything is deleted, when it is the source itself (the
     // same file through any link); the job ends when it cannot be made.
     void CutSegments(const std::string& outputPath);
+    // Whether the last CutSegments wrote its output to the end.
+    bool LastCutWritten() const { return lastCutWritten_; }
+
+    // Opens `path` as the source, closing one open before: S_OK, or why not
+    // (also noted). For the dialog, which also closes the source, chooses
+    // the spans itself and reads the kept segments.
+    HRESULT OpenSource(const std::string& path);
+    void CloseSource() { reader_.Close(); }
+    void SetSegments(std::vector<KeptSegment> segments) { segments_ = std::move(segments); }
+    const std::string& Source() const { return source_; }
+    const std::string& Output() const { return output_; }
+    const std::string& CutList() const { return cutList_; }
+    CReader& Reader() { return reader_; }
 
 private:
     std::ostream& Note();
@@ -70,6 +85,7 @@ private:
     CReader reader_;
     CWmvFile file_;
     std::vector<KeptSegment> segments_;
+    bool lastCutWritten_ = false;
 };
 
 }  // namespace wmcutter

@@ -165,6 +165,7 @@ HRESULT CReader::CopyPass(CWmvFile& writer) {
         } else if (sample.streamNumber == audioStreamNumber_) {
             writer.WriteAudio(time, duration, sample, sample.flags);
         }
+        progress_.Show(time / 10'000);
     }
 }
 

@@ -19,8 +19,7 @@
 // Close (every owner calls it before dropping a reader that opened a file).
 // Results are the platform's result codes. One thread.
 //
-// Not offered: the progress target (only a dialog nobody creates sets one)
-// and the file's header attributes other than its duration.
+// Not offered: the file's header attributes other than its duration.
 
 #include <cstdint>
 #include <deque>
@@ -32,6 +31,7 @@
 #include "platform/com/hresult.h"
 #include "platform/media/wm_profile.h"
 #include "platform/media/wm_sync_reader.h"
+#include "wmcutter/progress_target.h"
 
 namespace wmcutter {
 
@@ -108,6 +108,10 @@ public:
     // Set by the segment driver before a pass (100-ns units).
     void SetSampleTimeOffset(uint64_t offset) { sampleTimeOffset_ = offset; }
     void SetCopyLimit(uint64_t limit) { copyLimit_ = limit; }
+    // The trackbar (None: none) that each copy pass moves to every written
+    // sample's time plus the offset, in milliseconds, letting up to ten of
+    // the thread's pending window messages run after each.
+    void SetProgressTarget(platform::ui::Window trackbar) { progress_.Set(trackbar); }
 
     // The head pass's result (milliseconds): 0 when the first video sample
     // at or after the start is a clean point; the clean point's time when
@@ -172,6 +176,7 @@ private:
     std::optional<platform::WmStreamConfig> replacementVideo_;
     uint64_t sampleTimeOffset_ = 0;
     uint64_t copyLimit_ = UINT64_MAX;
+    ProgressTarget progress_;
     platform::BitmapInfoHeader videoPicture_;
     uint32_t videoFourCC_ = 0;
     uint32_t videoStreamIndex_ = 0;

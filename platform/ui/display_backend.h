@@ -5,6 +5,7 @@
 // while holding its own lock; a back end never calls a window procedure.
 
 #include "platform/ui/geometry.h"
+#include "platform/ui/picture.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
 
@@ -33,6 +34,8 @@ public:
     // Something in the top-level window's tree was drawn, moved or shown.
     virtual void Changed(Window topLevel) = 0;
     virtual void CursorChanged(Window topLevel, Cursor cursor) = 0;
+    // The top-level window's icon for the desktop (its task bar, its frame).
+    virtual void IconChanged(Window /*topLevel*/, const Bitmap& /*icon*/) {}
     // Returns once every change reported so far is on the display.
     virtual void Flush() = 0;
     // Ends the back end's own threads (at process exit); later calls do nothing.

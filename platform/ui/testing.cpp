@@ -1,5 +1,6 @@
 #include "platform/ui/testing.h"
 
+#include "platform/base/text.h"
 #include "platform/ui/headless_backend.h"
 #include "platform/ui/window_manager.h"
 
@@ -23,6 +24,10 @@ void InjectClick(Window topLevel, Point position, MouseButton button) {
 }
 
 void InjectKey(Window topLevel, std::uint32_t virtualKey, bool down) { Core().KeyInput(topLevel, virtualKey, down); }
+
+void InjectText(Window topLevel, std::string_view utf8) {
+    for (char32_t c : Utf8ToUtf32(utf8)) Core().CharInput(topLevel, c);
+}
 
 Bitmap ReadWindowPixels(Window window) { return Core().Compose(window); }
 

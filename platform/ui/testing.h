@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace platform::ui::testing {
 
@@ -23,6 +24,8 @@ void InjectClick(Window topLevel, Point position, MouseButton button = MouseButt
 // A key to the focus window when it lies in the top-level window's tree,
 // otherwise to the top-level window itself.
 void InjectKey(Window topLevel, std::uint32_t virtualKey, bool down);
+// Typed text (UTF-8), one WM_CHAR per character, to where keys go.
+void InjectText(Window topLevel, std::string_view utf8);
 
 // The client area as shown: the window's surface with its visible children
 // drawn over it.

@@ -55,6 +55,7 @@ struct WindowParams {
     Rect rect;                     // child: in the parent's client area; otherwise on the screen
     Window parent = Window::None;  // WS_CHILD: the parent (required); otherwise the owner (optional)
     WindowProc proc;               // replaces the class's procedure for this window when set
+    int id = 0;                    // WS_CHILD: the control id (controls.h)
 };
 
 // Owner thread (the caller becomes the owner). Sends WM_CREATE (a result of

@@ -1,6 +1,7 @@
 #include "platform/ui/window_manager.h"
 
 #include "platform/base/debug_output.h"
+#include "platform/ui/control_messages.h"
 #include "platform/ui/headless_backend.h"
 #include "platform/ui/x11_backend.h"
 
@@ -247,6 +248,45 @@ void* WindowManager::UserData(Window window) {
     std::lock_guard lock(mutex_);
     WindowRecord* record = Find(window);
     return record == nullptr ? nullptr : record->userData;
+}
+
+bool WindowManager::Enable(Window window, bool enable) {
+    bool wasDisabled = false;
+    {
+        std::lock_guard lock(mutex_);
+        WindowRecord* record = Find(window);
+        if (record == nullptr) return false;
+        wasDisabled = record->disabled;
+        record->disabled = !enable;
+        if (wasDisabled == !enable) return wasDisabled;
+        InvalidateLocked(*record, Rect{0, 0, record->rect.Width(), record->rect.Height()}, true);
+        if (!enable && InTreeLocked(capture_, window)) capture_ = Window::None;
+    }
+    Send(window, WM_ENABLE, enable ? 1 : 0, 0);
+    return wasDisabled;
+}
+
+bool WindowManager::IsEnabled(Window window) {
+    std::lock_guard lock(mutex_);
+    WindowRecord* record = Find(window);
+    return record != nullptr && !record->disabled;
+}
+
+int WindowManager::IdOf(Window window) {
+    std::lock_guard lock(mutex_);
+    WindowRecord* record = Find(window);
+    return record == nullptr ? 0 : record->id;
+}
+
+Window WindowManager::ChildWithId(Window parent, int id) {
+    std::lock_guard lock(mutex_);
+    WindowRecord* record = Find(parent);
+    if (record == nullptr) return Window::None;
+    for (Window child : record->children) {
+        const WindowRecord* c = Find(child);
+        if (c != nullptr && !c->destroying && c->id == id) return child;
+    }
+    return Window::None;
 }
 
 std::shared_ptr<Surface> WindowManager::SurfaceOf(Window window) {

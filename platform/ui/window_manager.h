@@ -65,6 +65,17 @@ public:
     Cursor CurrentCursor();
     bool SetUserData(Window window, void* data);
     void* UserData(Window window);
+    // Enabled windows and their children take input; the result tells
+    // whether the window was disabled before.
+    bool Enable(Window window, bool enable);
+    bool IsEnabled(Window window);
+    // Mouse input of the window's top-level window goes to the window
+    // until released (a control being dragged); None releases it.
+    void SetCapture(Window window);
+    Window Capture();
+    // A child's control id, and the first child of `parent` with an id.
+    int IdOf(Window window);
+    Window ChildWithId(Window parent, int id);
     LResult Send(Window window, std::uint32_t message, WParam wParam, LParam lParam);
     // The procedure for dispatching on the calling thread; empty when the
     // window is gone or belongs to another thread.
@@ -93,6 +104,8 @@ public:
     enum class MouseAction { Move, Down, Up };
     void MouseInput(Window topLevel, Point position, MouseAction action, bool right);
     void KeyInput(Window topLevel, std::uint32_t virtualKey, bool down);
+    // A typed character (a Unicode code point), to where keys go.
+    void CharInput(Window topLevel, char32_t character);
     // The display changed a top-level window's place or size.
     void TopLevelPlaced(Window topLevel, const Rect& rect);
     // The user asked the display to close a top-level window.
@@ -129,6 +142,8 @@ private:
         bool erase = false;
         void* userData = nullptr;
         std::shared_ptr<Surface> surface;
+        int id = 0;             // a child's control id
+        bool disabled = false;  // takes no input, nor do its children
     };
     struct LastClick {
         Window window = Window::None;
@@ -146,6 +161,12 @@ private:
     bool IsVisibleLocked(const WindowRecord& record);
     Window TopLevelLocked(Window window);
     bool InTreeLocked(Window window, Window root);
+    // The window or one of its ancestors is disabled.
+    bool InputBlockedLocked(Window window);
+    // Where keys and characters for the top-level window go: its thread's
+    // focus window when that lies in its tree, else itself; None when
+    // input is blocked there.
+    Window KeyTargetLocked(Window topLevel);
     Window HitTestLocked(Window topLevel, Point& position);
     void CollectLayersLocked(const WindowRecord& record, Point offset, Rect clip, std::vector<Layer>& layers);
     void InvalidateLocked(WindowRecord& record, const Rect& rect, bool erase);
@@ -168,6 +189,7 @@ private:
     WParam buttons_ = 0;
     Cursor cursor_ = Cursor::None;
     Window cursorWindow_ = Window::None;
+    Window capture_ = Window::None;
 
     std::atomic<DisplayBackend*> backend_{nullptr};
     std::unique_ptr<HeadlessBackend> headless_;

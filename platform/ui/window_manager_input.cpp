@@ -2,6 +2,7 @@
 #include "platform/ui/window_manager.h"
 
 #include "platform/base/tick.h"
+#include "platform/ui/control_messages.h"
 
 #include <cstdlib>
 
@@ -34,6 +35,21 @@ Window WindowManager::HitTestLocked(Window topLevel, Point& position) {
     }
 }
 
+bool WindowManager::InputBlockedLocked(Window window) {
+    for (WindowRecord* record = Find(window); record != nullptr; record = Find(record->parent)) {
+        if (record->disabled) return true;
+    }
+    return false;
+}
+
+Window WindowManager::KeyTargetLocked(Window topLevel) {
+    WindowRecord* top = Find(topLevel);
+    if (top == nullptr || top->parent != Window::None) return Window::None;
+    auto focus = focus_.find(top->thread);
+    const Window target = focus != focus_.end() && InTreeLocked(focus->second, topLevel) ? focus->second : topLevel;
+    return InputBlockedLocked(target) ? Window::None : target;
+}
+
 void WindowManager::PostInput(Window window, std::uint32_t message, WParam wParam, LParam lParam) {
     std::shared_ptr<ThreadQueue> queue = QueueOfWindow(window);
     if (queue) queue->Post(Message{window, message, wParam, lParam, TickCount()});
@@ -50,7 +66,17 @@ void WindowManager::MouseInput(Window topLevel, Point position, MouseAction acti
         if (top == nullptr || top->parent != Window::None || !top->visible) return;
         const Point screen = position;
         target = HitTestLocked(topLevel, position);
-        if (target == Window::None) return;
+        if (capture_ != Window::None && capture_ != target && TopLevelLocked(capture_) == topLevel) {
+            // The captured window takes the input in its own coordinates.
+            target = capture_;
+            position = screen;
+            for (WindowRecord* r = Find(target); r != nullptr && r->parent != Window::None; r = Find(r->parent)) {
+                position = Point{position.x - r->rect.left, position.y - r->rect.top};
+            }
+        }
+        // A disabled window (a modal dialog's owner) takes no clicks; the
+        // pointer still moves over it.
+        if (target == Window::None || (action != MouseAction::Move && InputBlockedLocked(target))) return;
         WindowRecord* record = Find(target);
         const WParam bit = right ? MK_RBUTTON : MK_LBUTTON;
         switch (action) {
@@ -93,15 +119,32 @@ void WindowManager::KeyInput(Window topLevel, std::uint32_t virtualKey, bool dow
     Window target = Window::None;
     {
         std::lock_guard lock(mutex_);
-        WindowRecord* top = Find(topLevel);
-        if (top == nullptr || top->parent != Window::None) return;
-        auto focus = focus_.find(top->thread);
-        target = focus != focus_.end() && InTreeLocked(focus->second, topLevel) ? focus->second : topLevel;
+        target = KeyTargetLocked(topLevel);
     }
+    if (target == Window::None) return;
     // Repeat count 1; a release also carries the previous-state and
     // transition bits.
     const LParam lParam = down ? 1 : static_cast<LParam>(0xC0000001u);
     PostInput(target, down ? WM_KEYDOWN : WM_KEYUP, virtualKey, lParam);
+}
+
+void WindowManager::CharInput(Window topLevel, char32_t character) {
+    Window target = Window::None;
+    {
+        std::lock_guard lock(mutex_);
+        target = KeyTargetLocked(topLevel);
+    }
+    if (target != Window::None) PostInput(target, WM_CHAR, character, 1);
+}
+
+void WindowManager::SetCapture(Window window) {
+    std::lock_guard lock(mutex_);
+    capture_ = Find(window) != nullptr ? window : Window::None;
+}
+
+Window WindowManager::Capture() {
+    std::lock_guard lock(mutex_);
+    return capture_;
 }
 
 void WindowManager::TopLevelPlaced(Window topLevel, const Rect& rect) {
@@ -122,6 +165,13 @@ void WindowManager::TopLevelPlaced(Window topLevel, const Rect& rect) {
     if (sizeChanged) PostInput(topLevel, WM_SIZE, 0, MakeLParam(rect.Width(), rect.Height()));
 }
 
-void WindowManager::CloseRequested(Window topLevel) { PostInput(topLevel, WM_CLOSE, 0, 0); }
+void WindowManager::CloseRequested(Window topLevel) {
+    {
+        // A disabled window cannot be closed from its frame either.
+        std::lock_guard lock(mutex_);
+        if (InputBlockedLocked(topLevel)) return;
+    }
+    PostInput(topLevel, WM_CLOSE, 0, 0);
+}
 
 }  // namespace platform::ui

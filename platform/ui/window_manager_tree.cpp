@@ -38,6 +38,7 @@ Window WindowManager::Create(const WindowParams& params) {
         record.parent = child ? params.parent : Window::None;
         record.owner = owner;
         record.rect = rect;
+        record.id = child ? params.id : 0;
         record.surface = std::make_shared<Surface>(handle, Size{rect.Width(), rect.Height()});
         ++record.cls->windows;
         windows_.emplace(static_cast<std::uint32_t>(handle), std::move(record));
@@ -118,6 +119,7 @@ void WindowManager::RemoveRecord(Window window) {
             std::erase(topLevels_, window);
         }
         if (lastClick_.window == window) lastClick_ = LastClick{};
+        if (capture_ == window) capture_ = Window::None;
         auto q = queues_.find(record->thread);
         if (q != queues_.end()) queue = q->second;
         windows_.erase(static_cast<std::uint32_t>(window));

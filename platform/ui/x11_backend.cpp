@@ -1,6 +1,7 @@
 #include "platform/ui/x11_backend.h"
 
 #include "platform/base/debug_output.h"
+#include "platform/ui/control_messages.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/window_manager.h"
 
@@ -53,11 +54,24 @@ std::uint32_t VirtualKeyFor(KeySym sym) {
     case XK_Up: return VK_UP;
     case XK_Right: return VK_RIGHT;
     case XK_Down: return VK_DOWN;
+    case XK_Prior: return VK_PRIOR;
+    case XK_Next: return VK_NEXT;
+    case XK_Home: return VK_HOME;
+    case XK_End: return VK_END;
+    case XK_Delete: return VK_DELETE;
     default: break;
     }
     if (sym >= XK_a && sym <= XK_z) return static_cast<std::uint32_t>('A' + (sym - XK_a));
     if (sym >= XK_A && sym <= XK_Z) return static_cast<std::uint32_t>('A' + (sym - XK_A));
     if (sym >= XK_0 && sym <= XK_9) return static_cast<std::uint32_t>('0' + (sym - XK_0));
+    return 0;
+}
+
+// The character a key typed, from its keysym with the modifiers applied:
+// Latin-1 keysyms are their code points, keysyms 0x01000000 + U are U.
+char32_t CharacterFor(KeySym sym) {
+    if ((sym >= 0x20 && sym <= 0x7E) || (sym >= 0xA0 && sym <= 0xFF)) return static_cast<char32_t>(sym);
+    if ((sym & 0xFF000000) == 0x01000000) return static_cast<char32_t>(sym & 0x00FFFFFF);
     return 0;
 }
 
@@ -150,6 +164,7 @@ public:
     void Embedded(Window window, std::uint64_t foreignParent, const Rect& rect) override;
     void Changed(Window topLevel) override;
     void CursorChanged(Window topLevel, Cursor cursor) override;
+    void IconChanged(Window topLevel, const Bitmap& icon) override;
     void Flush() override;
     void Stop() override;
 
@@ -182,7 +197,7 @@ private:
     int depth_ = 0;
     bool shm_ = false;
     Atom wmProtocols_ = 0, wmDelete_ = 0, netWmName_ = 0, utf8String_ = 0, netWmState_ = 0,
-         netWmStateFullscreen_ = 0, motifHints_ = 0;
+         netWmStateFullscreen_ = 0, motifHints_ = 0, netWmIcon_ = 0;
     ::Cursor arrow_ = 0, hand_ = 0;
     int wakeRead_ = -1, wakeWrite_ = -1;
     std::thread pump_;
@@ -226,6 +241,7 @@ bool X11Backend::Start() {
     netWmState_ = XInternAtom(display_, "_NET_WM_STATE", False);
     netWmStateFullscreen_ = XInternAtom(display_, "_NET_WM_STATE_FULLSCREEN", False);
     motifHints_ = XInternAtom(display_, "_MOTIF_WM_HINTS", False);
+    netWmIcon_ = XInternAtom(display_, "_NET_WM_ICON", False);
     arrow_ = XCreateFontCursor(display_, XC_left_ptr);
     hand_ = XCreateFontCursor(display_, XC_hand2);
     int fds[2];
@@ -473,6 +489,25 @@ void X11Backend::CursorChanged(Window topLevel, Cursor cursor) {
     Wake();
 }
 
+void X11Backend::IconChanged(Window topLevel, const Bitmap& icon) {
+    const ::Window xid = XidOf(topLevel);
+    if (xid == 0 || icon.Width() <= 0 || icon.Height() <= 0) return;
+    // Width, height, then opaque ARGB pixels row by row, each in a long as
+    // Xlib wants 32-bit property items.
+    std::vector<long> data{icon.Width(), icon.Height()};
+    for (int y = 0; y < icon.Height(); ++y) {
+        for (int x = 0; x < icon.Width(); ++x) {
+            const Color c = icon.PixelAt(x, y);
+            data.push_back(static_cast<long>(0xFF000000u | (c.r << 16) | (c.g << 8) | c.b));
+        }
+    }
+    std::lock_guard lock(displayMutex_);
+    if (closed_ || lost_) return;
+    XChangeProperty(display_, xid, netWmIcon_, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+    XFlush(display_);
+}
+
 void X11Backend::Flush() {
     std::unique_lock lock(stateMutex_);
     if (stop_ || lost_) return;
@@ -622,6 +657,16 @@ void X11Backend::Handle(const XEvent& event) {
         XKeyEvent key = event.xkey;
         const std::uint32_t vk = VirtualKeyFor(XLookupKeysym(&key, 0));
         if (vk != 0) core_.KeyInput(window, vk, event.type == KeyPress);
+        if (event.type == KeyPress && (key.state & ControlMask) == 0) {
+            KeySym typed = 0;
+            char text[8];
+            {
+                // It may ask the server for the keyboard's mapping.
+                std::lock_guard lock(displayMutex_);
+                XLookupString(&key, text, sizeof text, &typed, nullptr);
+            }
+            if (const char32_t character = CharacterFor(typed)) core_.CharInput(window, character);
+        }
         break;
     }
     case ClientMessage:

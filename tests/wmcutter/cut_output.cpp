@@ -19,6 +19,16 @@ std::vector<testsupport::ProbedPacket> Packets(const std::filesystem::path& file
     return packets;
 }
 
+void ExpectFramesAt(const std::vector<testsupport::ProbedPacket>& video, const std::vector<KeptFrame>& kept) {
+    ASSERT_EQ(video.size(), kept.size());
+    for (size_t i = 0; i < kept.size(); ++i) {
+        EXPECT_EQ(video[i].ptsMs, kept[i].outputMs) << "frame " << i;
+        if (kept[i].joinStart) {
+            EXPECT_TRUE(video[i].key) << "join at frame " << i;
+        }
+    }
+}
+
 std::vector<KeptFrame> KeptFrames(const std::vector<testsupport::ProbedPacket>& video,
                                   const std::vector<wmcutter::KeptSegment>& segments, bool heads) {
     std::vector<KeptFrame> kept;

@@ -33,6 +33,10 @@ struct KeptFrame {
 std::vector<KeptFrame> KeptFrames(const std::vector<testsupport::ProbedPacket>& video,
                                   const std::vector<wmcutter::KeptSegment>& segments, bool heads);
 
+// Every output video frame where the kept frames say, the first of each
+// join a key frame.
+void ExpectFramesAt(const std::vector<testsupport::ProbedPacket>& video, const std::vector<KeptFrame>& kept);
+
 // The checksum of every decoded picture (ffmpeg's framemd5, frames passed
 // through as they are timed).
 std::vector<std::string> PictureChecksums(const std::filesystem::path& file);

@@ -38,17 +38,7 @@ struct Cut {
     }
 };
 
-// Every output video frame where the kept frames say, the first of each
-// join a key frame.
-void ExpectFramesAt(const std::vector<ProbedPacket>& video, const std::vector<cuttest::KeptFrame>& kept) {
-    ASSERT_EQ(video.size(), kept.size());
-    for (size_t i = 0; i < kept.size(); ++i) {
-        EXPECT_EQ(video[i].ptsMs, kept[i].outputMs) << "frame " << i;
-        if (kept[i].joinStart) {
-            EXPECT_TRUE(video[i].key) << "join at frame " << i;
-        }
-    }
-}
+using cuttest::ExpectFramesAt;
 
 int64_t End(const ProbedPacket& packet) { return packet.ptsMs + packet.durationMs; }
 

@@ -9,7 +9,10 @@
 //   ui_demo --embed XID   a frameless 320 x 240 window at (40, 30) in the
 //                         X window XID of another client; "key 27" on
 //                         standard input ends it as Esc would
+//   ui_demo --open FOLDER the file dialog for opening a WMV file, in the
+//                         folder; prints "file <path>" or "cancelled"
 #include "platform/ui/device_context.h"
+#include "platform/ui/file_dialog.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
@@ -17,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,6 +52,12 @@ std::vector<std::uint8_t> QuadrantPicture(int& stride) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 2 && std::strcmp(argv[1], "--open") == 0) {
+        const std::optional<std::string> path = ui::GetFileName(
+            ui::FileDialogRequest{.defaultExtension = "wmv", .filter = "WMV file(*.wmv)|*.wmv||", .folder = argv[2]});
+        std::printf("%s\n", path ? ("file " + *path).c_str() : "cancelled");
+        return 0;
+    }
     const bool fullScreen = argc > 1 && std::strcmp(argv[1], "--fullscreen") == 0;
     const std::uint64_t foreignParent = argc > 2 && std::strcmp(argv[1], "--embed") == 0
                                             ? std::strtoull(argv[2], nullptr, 0)

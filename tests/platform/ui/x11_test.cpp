@@ -9,6 +9,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/private_x_server.h"
+#include "tests/support/temp_dir.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -20,7 +21,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <poll.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -100,9 +104,9 @@ protected:
         if (display_ != nullptr) XCloseDisplay(display_);
     }
 
-    // The top-level window titled "kvd ui demo" of the given process's
-    // making: the newest one of that name.
-    Window FindDemoWindow() {
+    // The top-level window titled `title` of the given process's making:
+    // the newest one of that name.
+    Window FindDemoWindow(const std::string& title = "kvd ui demo") {
         Window found = 0, rootReturn = 0, parent = 0;
         Window* children = nullptr;
         unsigned count = 0;
@@ -110,7 +114,7 @@ protected:
         for (unsigned i = 0; i < count; ++i) {
             char* name = nullptr;
             if (XFetchName(display_, children[i], &name) && name != nullptr) {
-                if (std::string(name) == "kvd ui demo") found = children[i];
+                if (std::string(name) == title) found = children[i];
                 XFree(name);
             }
         }
@@ -247,6 +251,57 @@ TEST_F(X11, AnEmbeddedWindowShowsInTheForeignWindowAndOutlivesIt) {
     demo.Say("quit");
     EXPECT_EQ(demo.Line(), "key 27");
     EXPECT_EQ(demo.Line(), "");
+    EXPECT_EQ(demo.Wait(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The file dialog on a display: it opens in its folder, takes a typed name
+// into its name field, and Enter gives the name with the default
+// extension in that folder.
+TEST_F(X11, TheFileDialogTakesATypedName) {
+    testsupport::TempDir folder;
+    std::ofstream(folder / "lesson.wmv") << "x";
+    std::filesystem::create_directory(folder / "sub");
+    XSelectInput(display_, root_, SubstructureNotifyMask);
+    Demo demo(DisplayName(), {"--open", folder.path().string()});
+    // Mapped, so that the keys typed reach it.
+    const auto mapped = [&] {
+        const Window window = FindDemoWindow("打开");
+        XWindowAttributes attributes;
+        return window != 0 && XGetWindowAttributes(display_, window, &attributes) &&
+                       attributes.map_state == IsViewable
+                   ? window
+                   : Window{0};
+    };
+    Window dialog = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((dialog = mapped()) == 0 && std::chrono::steady_clock::now() < deadline) {
+        pollfd events{ConnectionNumber(display_), POLLIN, 0};
+        poll(&events, 1, 100);
+        while (XPending(display_) > 0) {
+            XEvent event;
+            XNextEvent(display_, &event);
+        }
+    }
+    ASSERT_NE(dialog, 0u);
+    // The pointer over it, so that typing goes there whoever has the focus.
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(display_, dialog, root_, 100, 100, &rootX, &rootY, &child);
+    XTestFakeMotionEvent(display_, -1, rootX, rootY, CurrentTime);
+    for (const char c : std::string("lesson")) {
+        const KeyCode key = XKeysymToKeycode(display_, static_cast<KeySym>(c));
+        XTestFakeKeyEvent(display_, key, True, CurrentTime);
+        XTestFakeKeyEvent(display_, key, False, CurrentTime);
+    }
+    const KeyCode enter = XKeysymToKeycode(display_, XK_Return);
+    XTestFakeKeyEvent(display_, enter, True, CurrentTime);
+    XTestFakeKeyEvent(display_, enter, False, CurrentTime);
+    XFlush(display_);
+    EXPECT_EQ(demo.Line(), "file " + (folder / "lesson.wmv").string());
     EXPECT_EQ(demo.Wait(), 0);
 }
 
