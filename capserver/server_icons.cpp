@@ -11,10 +11,11 @@ namespace {
 
 enum class Badge { Ready, Recording, Paused };
 
-constexpr std::uint32_t kCase = 0x1F4E99;
+constexpr std::uint32_t kCase = 0x1A3A8A;
 constexpr std::uint32_t kScreen = 0x8FD3FF;
 constexpr std::uint32_t kStand = 0x5A5A5A;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
+constexpr std::uint32_t kDark = 0x303030;
 
 // The picture in the 16 x 16 design's units: a monitor on its stand, a
 // round badge at its lower right.
@@ -33,9 +34,9 @@ IconPainter Draw(Badge badge, int size) {
         painter.Disc(12, 11.5, 2.7, 0xD92B2B);
         break;
     case Badge::Paused:
-        painter.Disc(12, 11.5, 2.7, 0xE8900C);
-        painter.RoundRect(10.7, 10, 11.6, 13, 0.2, kWhite);
-        painter.RoundRect(12.4, 10, 13.3, 13, 0.2, kWhite);
+        painter.Disc(12, 11.5, 2.7, 0xE0B000);
+        painter.RoundRect(10.3, 10, 11.4, 13, 0.2, kDark);
+        painter.RoundRect(12.6, 10, 13.7, 13, 0.2, kDark);
         break;
     }
     return painter;

@@ -7,7 +7,7 @@
 //        32-bit colour
 //   108  the window class's small icon: the same picture and sizes
 //   130  tray icon while recording: red badge; 16 and 32 pixels at 16 colours
-//   131  tray icon while paused: orange badge with two bars; 16 and 32
+//   131  tray icon while paused: amber badge with two bars; 16 and 32
 //        pixels at 16 colours
 
 #include "platform/tray/icon_resources.h"

@@ -248,6 +248,9 @@ bool X11Tray::DoDelete(ui::Window window, std::uint32_t id) {
 
 bool X11Tray::DoTrackPopupMenu(const std::vector<MenuItem>& items, ui::Point at, ui::Window owner) {
     HideTip();
+    // The click that opened a menu does not pair with the next one into a
+    // double click.
+    lastPress_ = Press{};
     menu_.reset();
     menu_ = std::make_unique<X11PopupMenu>(*display_, items, at, owner);
     std::string text;
