@@ -126,7 +126,9 @@ auto X11Tray::Call(Work work) -> decltype(work()) {
     {
         std::lock_guard lock(mutex_);
         if (ended_) return Result{};
-        requests_.push_back([task] { (*task)(); });
+        // The queue holds the only reference, so that a pump that ends
+        // without running the call destroys the task and its future fails.
+        requests_.push_back([task = std::move(task)] { (*task)(); });
     }
     Wake();
     try {
