@@ -11,10 +11,10 @@
 // icon docks in the desktop's notification area through the freedesktop
 // system tray protocol (XEmbed), the tip shows as a tooltip while the
 // pointer rests on the icon, and a popup menu is a real one (x11_tray.h).
-// Without a notification area on the display adding an icon fails; when one
-// appears later, every window that asked for an icon gets the registered
-// message kTaskbarCreated and adds its icon again, as the shell's own
-// "TaskbarCreated" asks. Headless, the icons are kept in the process and
+// Without a notification area on the display adding an icon fails; one that
+// goes away takes its icons with it. When one appears, every window that has
+// asked for an icon gets the registered message kTaskbarCreated and adds
+// its icon again. Headless, the icons are kept in the process and
 // every change is logged to the debug output ("tray: ..."); tests click
 // icons and answer menus through platform::tray::testing (headless_tray.h).
 //
@@ -31,15 +31,16 @@
 
 namespace platform::tray {
 
-// The name of the registered window message (ui::RegisterWindowMessage) a
-// new notification area sends, after which icons must be added again.
+// The name of the registered window message (ui::RegisterWindowMessage)
+// posted when a notification area appears: icons shown before are gone and
+// must be added again.
 inline constexpr const char* kTaskbarCreated = "TaskbarCreated";
 
 struct NotifyIconData {
     ui::Window window = ui::Window::None;
     uint32_t id = 0;
     uint32_t callbackMessage = 0;
-    std::string tip;  // at most 127 characters are kept
+    std::string tip;  // at most 127 bytes are kept, never half a character
     int icon = 0;     // the program's icon group (icon_resources.h); 0 for none
 
     bool operator==(const NotifyIconData&) const = default;

@@ -2,6 +2,8 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
+
 #include "platform/tray/tooltip_picture.h"
 
 namespace platform::tray {
@@ -20,7 +22,7 @@ void X11Tooltip::Show(const std::string& text, ui::Point pointer) {
     text_ = text;
     const ui::Size size = TooltipPicture(text_).GetSize();
     const ui::Size screen = display_.ScreenSize();
-    int left = std::min(pointer.x, screen.width - size.width);
+    const int left = std::min(pointer.x, screen.width - size.width);
     int top = pointer.y + kBelowPointer;
     if (top + size.height > screen.height) top = pointer.y - size.height - 4;
     const ui::Rect rect = ui::Rect::FromSize(std::max(left, 0), std::max(top, 0), size.width, size.height);
