@@ -1,9 +1,9 @@
 #include "platform/tray/x11_popup_menu.h"
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
-#include <X11/keysym.h>
 
 #include "platform/base/debug_output.h"
 
