@@ -105,12 +105,19 @@ protected:
                                              << watch_.SaveScreenshot(kOutput, "no_ready_icon");
     }
 
-    // A right click on the icon; the menu's window.
+    // A right click on the icon; the menu's window once it shows its one
+    // item, none highlighted (drawn after the menu has taken the grabs).
     std::optional<XWindowId> OpenMenu(ui::Point at) {
         watch_.MovePointer(at);
         watch_.Click(3);
-        if (!watch_.WaitUntil([&] { return watch_.MappedWindowsOfType(kMenuType).size() == 1; })) return std::nullopt;
-        return watch_.MappedWindowsOfType(kMenuType).front();
+        const Pixels drawn = FromBitmap(menu_.Draw(-1));
+        std::optional<XWindowId> menu;
+        const bool shown = watch_.WaitUntil([&] {
+            const std::vector<XWindowId> menus = watch_.MappedWindowsOfType(kMenuType);
+            if (menus.size() == 1 && watch_.ReadWindow(menus[0]) == drawn) menu = menus[0];
+            return menu.has_value();
+        });
+        return shown ? menu : std::nullopt;
     }
 
     bool NoMenu() {
@@ -135,7 +142,6 @@ TEST_F(OrvandelTrayTest, DocksShowsItsMenuAtThePointerAndQuitsOnItsItem) {
     ASSERT_TRUE(menu) << ::testing::PrintToString(server.Output());
     const ui::Rect place = watch_.WindowRect(*menu);
     EXPECT_EQ((ui::Point{place.left, place.top}), at);
-    EXPECT_TRUE(watch_.WaitUntil([&] { return watch_.ReadWindow(*menu) == FromBitmap(menu_.Draw(-1)); }));
     watch_.SaveScreenshot(kOutput, "menu");
 
     const ui::Rect row = menu_.Row(0).Offset(place.left, place.top);
