@@ -1,5 +1,7 @@
 #include "capserver/server_shell.h"
 
+#include "capserver/server_icons.h"
+#include "common/log_file.h"
 #include "platform/tray/tray_icon.h"
 #include "platform/ui/device_context.h"
 #include "platform/ui/message_queue.h"
@@ -9,7 +11,28 @@ namespace capserver {
 namespace ui = platform::ui;
 namespace tray = platform::tray;
 
-ServerShell::ServerShell() : taskbarCreated_(ui::RegisterWindowMessage(kTaskbarCreated)) {}
+namespace {
+
+struct TrayIconState {
+    const char* tip;
+    int icon;
+};
+
+TrayIconState StateOf(int state) {
+    switch (state) {
+    case 0: return {ServerShell::kRecordingTip, ServerShell::kRecordingIcon};
+    case 1: return {ServerShell::kPausedTip, ServerShell::kPausedIcon};
+    case 2: return {ServerShell::kReadyTip, ServerShell::kReadyIcon};
+    default: return {"", 0};
+    }
+}
+
+}  // namespace
+
+ServerShell::ServerShell() : taskbarCreated_(ui::RegisterWindowMessage(kTaskbarCreated)) {
+    // The icons the class and the tray load by number.
+    RegisterServerIcons();
+}
 
 ServerShell::~ServerShell() {
     closing_ = true;
@@ -53,6 +76,15 @@ bool ServerShell::AddTrayIcon() {
     return added;
 }
 
+bool ServerShell::SetTrayIconState(int state) {
+    const TrayIconState shown = StateOf(state);
+    return tray::ModifyTrayIcon({.window = window_,
+                                 .id = kTrayIconId,
+                                 .callbackMessage = WM_TRAY_CALLBACK,
+                                 .tip = shown.tip,
+                                 .icon = shown.icon});
+}
+
 void ServerShell::RemoveTrayIcon() {
     ui::BringWindowToTop(window_);
     tray::DeleteTrayIcon(window_, kTrayIconId);
@@ -65,7 +97,9 @@ int ServerShell::RunMessageLoop() {
     return static_cast<int>(message.wParam);
 }
 
-void ServerShell::RequestQuit() { ui::PostMessage(window_, ui::WM_COMMAND, IDM_TRAY_EXIT, 0); }
+void ServerShell::RequestQuit(int signal) {
+    ui::PostMessage(window_, WM_QUIT_REQUEST, static_cast<ui::WParam>(signal), 0);
+}
 
 ui::LResult ServerShell::WndProc(ui::Window window, uint32_t message, ui::WParam wParam, ui::LParam lParam) {
     if (message == taskbarCreated_ && taskbarCreated_ != 0) {
@@ -75,7 +109,14 @@ ui::LResult ServerShell::WndProc(ui::Window window, uint32_t message, ui::WParam
     }
     switch (message) {
     case ui::WM_COMMAND:
-        if (ui::LoWord(static_cast<ui::LParam>(wParam)) == IDM_TRAY_EXIT) ui::PostQuitMessage(0);
+        if (ui::LoWord(static_cast<ui::LParam>(wParam)) == IDM_TRAY_EXIT) {
+            common::LogFile::Instance()->Write("%s chosen in the tray menu: quitting", kExitText);
+            ui::PostQuitMessage(0);
+        }
+        return 0;
+    case WM_QUIT_REQUEST:
+        common::LogFile::Instance()->Write("signal %d: quitting", static_cast<int>(wParam));
+        ui::PostQuitMessage(0);
         return 0;
     case ui::WM_PAINT: {
         ui::PaintScope paint(window);

@@ -54,15 +54,27 @@ function(kvd_add_test name)
   # gtest_discover_tests cannot carry a list of variables through its
   # PROPERTIES, so the environment is set by running each test through env.
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "env;${env}")
+  # gtest_discover_tests hands a list-valued property to the tests word by
+  # word, which keeps one label only: the first goes with the other
+  # properties, and more labels are set once the tests are known, from the
+  # list of their names (<name>_TESTS) that its include file leaves behind.
+  # That list leaves out names with square brackets, which keep the first
+  # label alone.
   set(props TIMEOUT ${T_TIMEOUT})
   if(T_LABELS)
-    list(JOIN T_LABELS "\\;" labels)
-    list(APPEND props LABELS "${labels}")
+    list(GET T_LABELS 0 first_label)
+    list(APPEND props LABELS ${first_label})
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
     PROPERTIES ${props})
+  list(LENGTH T_LABELS label_count)
+  if(label_count GREATER 1)
+    set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+    file(WRITE ${labels_file} "set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${T_LABELS}\")\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
+  endif()
 endfunction()
 
 # kvd_add_bench(name SOURCES ... LIBS ...): a Google Benchmark program in build/bin.

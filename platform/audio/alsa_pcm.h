@@ -1,7 +1,8 @@
 #pragma once
-// AlsaPcm: an ALSA playback device opened non-blocking for one PcmFormat,
-// closed by the destructor. Private to the audio stand-in (WaveOutput uses
-// it); ALSA's header stays in alsa_pcm.cpp.
+// AlsaPcm: an ALSA playback or capture device opened non-blocking for one
+// PcmFormat, closed by the destructor. Private to the audio stand-in
+// (WaveOutput plays on it, WaveIn records from it); ALSA's header stays in
+// alsa_pcm.cpp.
 //
 // One thread at a time.
 
@@ -16,14 +17,18 @@ struct _snd_pcm;
 
 namespace platform {
 
+enum class PcmDirection { Playback, Capture };
+
 class AlsaPcm {
 public:
     // Opens `device` (an ALSA PCM name: "default", "plughw:0,0",
-    // "file:'/tmp/out.raw',raw", ...) for interleaved playback of `format`
-    // with about `bufferMs` of device buffer. Null, and `why` set, when the
+    // "file:'/tmp/out.raw',raw", ...) for interleaved playback or capture of
+    // `format` with about `bufferMs` of device buffer. Null, with `why` set
+    // and ALSA's negative error number in `error` (when given), when the
     // device cannot be opened or does not take the format.
     static std::unique_ptr<AlsaPcm> Open(const std::string& device, const PcmFormat& format, uint32_t bufferMs,
-                                         std::string& why);
+                                         std::string& why, PcmDirection direction = PcmDirection::Playback,
+                                         int* error = nullptr);
     // Drops what the device has not played yet and closes it.
     ~AlsaPcm();
     AlsaPcm(const AlsaPcm&) = delete;
@@ -35,6 +40,15 @@ public:
     long Write(const uint8_t* data, size_t frames, std::string& why);
     // Waits at most `timeoutMs` until the device has room.
     void WaitForRoom(int timeoutMs);
+
+    // Capture: reads up to `frames` frames without waiting. The frames read
+    // (0 when none are there yet; an overrun is recovered from and reads
+    // nothing), or -1 with `why` set when the device failed.
+    long Read(uint8_t* data, size_t frames, std::string& why);
+    // Capture: starts; stops, dropping what was captured, ready to start
+    // again. 0 or ALSA's negative error number.
+    int Start();
+    int Stop();
 
 private:
     explicit AlsaPcm(_snd_pcm* pcm) : pcm_(pcm) {}

@@ -1,95 +1,57 @@
-// The tray without a desktop tray: icons are kept in the process and every
-// change is logged to the debug output, so that a program run without a
-// desktop (or a test) shows what its tray would show.
+#include "platform/tray/headless_tray.h"
 
 #include <algorithm>
-#include <mutex>
-#include <optional>
 #include <utility>
 
 #include "platform/base/debug_output.h"
-#include "platform/tray/tray_icon.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/messages.h"
 
 namespace platform::tray {
-namespace {
 
-constexpr size_t kMaxTipBytes = 127;
-
-struct TrayState {
-    std::mutex mutex;
-    std::vector<NotifyIconData> icons;
-    std::vector<testing::ShownMenu> menus;
-    uint32_t nextAnswer = 0;
-    ui::Point cursor;
-};
-
-TrayState& State() {
-    static TrayState state;
-    return state;
+HeadlessTray& HeadlessTray::Instance() {
+    static HeadlessTray tray;
+    return tray;
 }
 
-std::vector<NotifyIconData>::iterator Find(TrayState& state, ui::Window window, uint32_t id) {
-    return std::find_if(state.icons.begin(), state.icons.end(),
+std::vector<NotifyIconData>::iterator HeadlessTray::Find(ui::Window window, std::uint32_t id) {
+    return std::find_if(icons_.begin(), icons_.end(),
                         [&](const NotifyIconData& icon) { return icon.window == window && icon.id == id; });
 }
 
-// The tip cut to what the tray keeps, never inside a UTF-8 sequence.
-std::string KeptTip(const std::string& tip) {
-    if (tip.size() <= kMaxTipBytes) return tip;
-    size_t end = kMaxTipBytes;
-    while (end > 0 && (static_cast<unsigned char>(tip[end]) & 0xC0) == 0x80) --end;
-    return tip.substr(0, end);
-}
-
-std::string Describe(const NotifyIconData& data) {
-    return "\"" + data.tip + "\" icon " + std::to_string(data.icon);
-}
-
-}  // namespace
-
-bool AddTrayIcon(const NotifyIconData& data) {
-    if (!ui::IsWindow(data.window)) return false;
-    TrayState& state = State();
-    std::lock_guard lock(state.mutex);
-    if (Find(state, data.window, data.id) != state.icons.end()) return false;
-    NotifyIconData kept = data;
-    kept.tip = KeptTip(data.tip);
-    state.icons.push_back(kept);
-    DebugOutput("tray: icon added " + Describe(kept));
+bool HeadlessTray::Add(const NotifyIconData& data) {
+    std::lock_guard lock(mutex_);
+    if (Find(data.window, data.id) != icons_.end()) return false;
+    icons_.push_back(data);
+    DebugOutput("tray: icon added " + DescribeIcon(data));
     return true;
 }
 
-bool ModifyTrayIcon(const NotifyIconData& data) {
-    TrayState& state = State();
-    std::lock_guard lock(state.mutex);
-    auto it = Find(state, data.window, data.id);
-    if (it == state.icons.end()) return false;
-    it->tip = KeptTip(data.tip);
+bool HeadlessTray::Modify(const NotifyIconData& data) {
+    std::lock_guard lock(mutex_);
+    auto it = Find(data.window, data.id);
+    if (it == icons_.end()) return false;
+    it->tip = data.tip;
     it->icon = data.icon;
-    DebugOutput("tray: icon changed " + Describe(*it));
+    DebugOutput("tray: icon changed " + DescribeIcon(*it));
     return true;
 }
 
-bool DeleteTrayIcon(ui::Window window, uint32_t id) {
-    TrayState& state = State();
-    std::lock_guard lock(state.mutex);
-    auto it = Find(state, window, id);
-    if (it == state.icons.end()) return false;
-    DebugOutput("tray: icon removed " + Describe(*it));
-    state.icons.erase(it);
+bool HeadlessTray::Delete(ui::Window window, std::uint32_t id) {
+    std::lock_guard lock(mutex_);
+    auto it = Find(window, id);
+    if (it == icons_.end()) return false;
+    DebugOutput("tray: icon removed " + DescribeIcon(*it));
+    icons_.erase(it);
     return true;
 }
 
-bool TrackPopupMenu(const std::vector<MenuItem>& items, ui::Point at, ui::Window owner) {
-    if (items.empty() || !ui::IsWindow(owner)) return false;
-    uint32_t answer = 0;
+bool HeadlessTray::TrackPopupMenu(const std::vector<MenuItem>& items, ui::Point at, ui::Window owner) {
+    std::uint32_t answer = 0;
     {
-        TrayState& state = State();
-        std::lock_guard lock(state.mutex);
-        state.menus.push_back({items, at, owner});
-        answer = std::exchange(state.nextAnswer, 0);
+        std::lock_guard lock(mutex_);
+        menus_.push_back({items, at, owner});
+        answer = std::exchange(nextAnswer_, 0);
     }
     std::string text;
     for (const MenuItem& item : items) text += (text.empty() ? "" : ", ") + item.text;
@@ -99,53 +61,59 @@ bool TrackPopupMenu(const std::vector<MenuItem>& items, ui::Point at, ui::Window
     return true;
 }
 
-ui::Point GetCursorPos() {
-    TrayState& state = State();
-    std::lock_guard lock(state.mutex);
-    return state.cursor;
+ui::Point HeadlessTray::CursorPos() {
+    std::lock_guard lock(mutex_);
+    return cursor_;
 }
 
-namespace testing {
-
-std::vector<NotifyIconData> Icons() {
-    TrayState& state = State();
-    std::lock_guard lock(state.mutex);
-    return state.icons;
+std::vector<NotifyIconData> HeadlessTray::Icons() {
+    std::lock_guard lock(mutex_);
+    return icons_;
 }
 
-bool ClickIcon(ui::Window window, uint32_t id, uint32_t mouseMessage, ui::Point at) {
-    uint32_t callback = 0;
+bool HeadlessTray::ClickIcon(ui::Window window, std::uint32_t id, std::uint32_t mouseMessage, ui::Point at) {
+    std::uint32_t callback = 0;
     {
-        TrayState& state = State();
-        std::lock_guard lock(state.mutex);
-        auto it = Find(state, window, id);
-        if (it == state.icons.end()) return false;
+        std::lock_guard lock(mutex_);
+        auto it = Find(window, id);
+        if (it == icons_.end()) return false;
         callback = it->callbackMessage;
-        state.cursor = at;
+        cursor_ = at;
     }
     return ui::PostMessage(window, callback, id, static_cast<ui::LParam>(mouseMessage));
 }
 
-std::vector<ShownMenu> MenusShown() {
-    TrayState& state = State();
-    std::lock_guard lock(state.mutex);
-    return state.menus;
+std::vector<testing::ShownMenu> HeadlessTray::MenusShown() {
+    std::lock_guard lock(mutex_);
+    return menus_;
 }
 
-void AnswerNextMenu(uint32_t id) {
-    TrayState& state = State();
-    std::lock_guard lock(state.mutex);
-    state.nextAnswer = id;
+void HeadlessTray::AnswerNextMenu(std::uint32_t id) {
+    std::lock_guard lock(mutex_);
+    nextAnswer_ = id;
 }
 
-void Reset() {
-    TrayState& state = State();
-    std::lock_guard lock(state.mutex);
-    state.icons.clear();
-    state.menus.clear();
-    state.nextAnswer = 0;
-    state.cursor = {};
+void HeadlessTray::Reset() {
+    std::lock_guard lock(mutex_);
+    icons_.clear();
+    menus_.clear();
+    nextAnswer_ = 0;
+    cursor_ = {};
 }
+
+namespace testing {
+
+std::vector<NotifyIconData> Icons() { return HeadlessTray::Instance().Icons(); }
+
+bool ClickIcon(ui::Window window, std::uint32_t id, std::uint32_t mouseMessage, ui::Point at) {
+    return HeadlessTray::Instance().ClickIcon(window, id, mouseMessage, at);
+}
+
+std::vector<ShownMenu> MenusShown() { return HeadlessTray::Instance().MenusShown(); }
+
+void AnswerNextMenu(std::uint32_t id) { HeadlessTray::Instance().AnswerNextMenu(id); }
+
+void Reset() { HeadlessTray::Instance().Reset(); }
 
 }  // namespace testing
 }  // namespace platform::tray

@@ -107,7 +107,8 @@ TEST(EndToEndX11Test, RecorderInServerModeRecordsWhatWasDrawnWhileAnotherClientC
                                                       {"KVD_MEDIA_TEST_DEVICES", "sine"},
                                                       {"KVD_COM_REGISTRY", registry.path().string()}};
     OrvandelProcess server(environment);
-    ASSERT_TRUE(server.WaitForOutput("tray: icon added")) << ::testing::PrintToString(server.Output());
+    // Ready once it has tried its tray icon (no system tray runs here).
+    ASSERT_TRUE(server.WaitForOutput("tray: icon")) << ::testing::PrintToString(server.Output());
 
     RecorderFolder folder({"DkFromSvr=-1", "ServerName=" + server.Address(), "Port=20715"});
     TraySession session(folder, {"sync", "stop"},
@@ -183,7 +184,7 @@ TEST(EndToEndX11Test, RecorderInServerModeRecordsWhatWasDrawnWhileAnotherClientC
 TEST(EndToEndX11Test, LosingTheDisplayQuitsTheServer) {
     testsupport::PrivateXServer display(kWidth, kHeight);
     OrvandelProcess server({{"DISPLAY", display.DisplayName()}, {"KVD_UI", std::nullopt}});
-    ASSERT_TRUE(server.WaitForOutput("tray: icon added")) << ::testing::PrintToString(server.Output());
+    ASSERT_TRUE(server.WaitForOutput("tray: icon")) << ::testing::PrintToString(server.Output());
     display.Kill();
     EXPECT_EQ(server.WaitForExit(20000), 0) << ::testing::PrintToString(server.Output());
     EXPECT_TRUE(server.WaitForOutput("ui: the connection to the X display is lost"));

@@ -74,6 +74,7 @@ TEST_P(QuitSignalTest, EndsWithZeroAndEveryThreadJoined) {
     // with an abort instead. The limit only catches a hang.
     EXPECT_EQ(server.WaitForExit(20000), 0);
     EXPECT_TRUE(Contains(server.Output(), "tray: icon removed \"Kvd Server Ready\""));
+    EXPECT_TRUE(Contains(LogMessages(server.LogPath()), "signal " + std::to_string(GetParam()) + ": quitting"));
     // The client's connection has been ended by the server.
     common::ProtocolReader::Status status;
     while ((status = client.Next(message)) == common::ProtocolReader::Status::Message) {

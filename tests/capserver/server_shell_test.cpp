@@ -62,7 +62,7 @@ TEST_F(ServerShellTest, OtherClicksAndADismissedMenuDoNothing) {
         ASSERT_TRUE(Click(mouse));
     }
     ASSERT_TRUE(Click(ui::WM_RBUTTONDOWN));  // shown, then dismissed
-    shell_.RequestQuit();
+    shell_.RequestQuit(15);
     EXPECT_EQ(shell_.RunMessageLoop(), 0);
     EXPECT_EQ(tray::testing::MenusShown().size(), 1u);
     EXPECT_EQ(tray::testing::Icons().size(), 1u);
@@ -72,7 +72,7 @@ TEST_F(ServerShellTest, RestartedShellGetsTheIconAgain) {
     tray::testing::Reset();  // the shell has gone and come back without icons
     ASSERT_NE(shell_.TaskbarCreatedMessage(), 0u);
     ASSERT_TRUE(ui::PostMessage(shell_.MainWindow(), shell_.TaskbarCreatedMessage()));
-    shell_.RequestQuit();
+    shell_.RequestQuit(15);
     EXPECT_EQ(shell_.RunMessageLoop(), 0);
     ASSERT_EQ(tray::testing::Icons().size(), 1u);
     EXPECT_EQ(tray::testing::Icons()[0].tip, "Kvd Server Ready");

@@ -1,0 +1,100 @@
+// Wave input on ALSA's null capture device (always there, reading silence)
+// and on a device that does not exist: the calls' results and failure
+// texts, and the message thread's life, stepped through its 10 ms sleeps.
+
+#include "platform/audio/wave_in_cap.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "tests/support/stepped_time.h"
+
+namespace {
+
+using platform::WaveInCap;
+using platform::com::E_FAIL;
+using platform::com::S_OK;
+
+constexpr uint32_t kGuardMs = 20000;
+
+struct Reports {
+    std::mutex mutex;
+    std::vector<std::string> texts;
+
+    WaveInCap::Report Sink() {
+        return [this](const std::string& text) {
+            std::lock_guard lock(mutex);
+            texts.push_back(text);
+        };
+    }
+    std::vector<std::string> Texts() {
+        std::lock_guard lock(mutex);
+        return texts;
+    }
+};
+
+class WaveInCapThreadTest : public ::testing::TestWithParam<bool> {};
+
+// The thread idles from Open, records once started, idles while paused,
+// and ends within the step in which Stop clears running; a Start after the
+// Stop brings it back.
+TEST_P(WaveInCapThreadTest, ThreadRunsFromOpenAndEndsWithinItsStepAfterStop) {
+    const bool pausedAtStop = GetParam();
+    testsupport::SteppedTime time(0);
+    Reports reports;
+    WaveInCap capture({.device = "null", .report = reports.Sink()});
+    ASSERT_EQ(capture.Open(3), S_OK);
+    EXPECT_EQ(capture.DeviceNumber(), 3);
+    time.WaitParked();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(capture.Start(), S_OK);
+        time.Step();
+        time.Step();
+        if (pausedAtStop) {
+            EXPECT_EQ(capture.Pause(), S_OK);
+            time.Step();
+        }
+        EXPECT_FALSE(capture.WaitForThreadEnd(0));
+        EXPECT_EQ(capture.Stop(), S_OK);
+        time.Release();
+        EXPECT_TRUE(capture.WaitForThreadEnd(kGuardMs));
+    }
+    EXPECT_EQ(capture.Close(), S_OK);
+    EXPECT_TRUE(reports.Texts().empty()) << ::testing::PrintToString(reports.Texts());
+}
+
+INSTANTIATE_TEST_SUITE_P(Stop, WaveInCapThreadTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "WhilePaused" : "WhileRecording"; });
+
+TEST(WaveInCapTest, EveryCallOnADeviceThatDoesNotOpenFailsWithItsText) {
+    Reports reports;
+    WaveInCap capture({.device = "kvd_no_such_device", .report = reports.Sink()});
+    EXPECT_EQ(capture.Open(0), E_FAIL);
+    EXPECT_TRUE(capture.WaitForThreadEnd(0));  // no thread is left behind
+    EXPECT_EQ(capture.Start(), E_FAIL);
+    EXPECT_EQ(capture.Pause(), S_OK);
+    EXPECT_EQ(capture.Stop(), E_FAIL);
+    EXPECT_EQ(capture.Close(), E_FAIL);
+    // 2: no such device; 5: no device to call.
+    EXPECT_EQ(reports.Texts(), (std::vector<std::string>{"waveInOpen failed 2 !", "waveInStart failed 5!",
+                                                          "waveInStop failed 5!", "waveinClose Failed!"}));
+}
+
+TEST(WaveInCapTest, CloseBeforeStopFailsWhileTheBufferIsQueued) {
+    testsupport::SteppedTime time(0);
+    Reports reports;
+    WaveInCap capture({.device = "null", .report = reports.Sink()});
+    ASSERT_EQ(capture.Open(0), S_OK);
+    ASSERT_EQ(capture.Start(), S_OK);
+    time.FreeRun();
+    EXPECT_EQ(capture.Close(), E_FAIL);
+    EXPECT_EQ(reports.Texts(), std::vector<std::string>{"waveinClose Failed!"});
+    EXPECT_EQ(capture.Stop(), S_OK);
+    EXPECT_EQ(capture.Close(), S_OK);
+}
+
+}  // namespace
