@@ -1,6 +1,7 @@
 #include "platform/web/page_controls.h"
 
 #include <algorithm>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -186,17 +187,15 @@ void PageControls::Create(const PageMessage& message, std::string& error) {
         return;
     }
     if (named == frameKeys_.end()) {
-        if (frameKeys_.size() >= kMaxPageFrames) {
-            error = "more than " + std::to_string(kMaxPageFrames) + " frames with controls on the page";
-        } else {
-            frameKeys_.emplace(frameName, message.frame);
-        }
-    }
-    if (error.empty() && controls_.size() >= kMaxPageControls) {
-        error = "more than " + std::to_string(kMaxPageControls) + " controls on the page";
+        if (frameKeys_.size() >= kMaxPageFrames) ForgetIdleFrames();
+        frameKeys_.emplace(frameName, message.frame);
     }
     std::unique_ptr<Hosted> hosted;
-    if (error.empty()) hosted = Host(message, error);
+    if (controls_.size() >= kMaxPageControls) {
+        error = "more than " + std::to_string(kMaxPageControls) + " controls on the page";
+    } else {
+        hosted = Host(message, error);
+    }
     if (!hosted) {
         page_.Send(Dump(json{{"kind", "inert"}, {"proxy", proxy}}));
         return;
@@ -210,6 +209,12 @@ void PageControls::Create(const PageMessage& message, std::string& error) {
                          {"interface", json::parse(control.Members().DescribeInterface())},
                          {"events", json::parse(control.Events().DescribeEvents())}}));
     SendMirror(proxy, control);
+}
+
+void PageControls::ForgetIdleFrames() {
+    std::set<std::string> live;
+    for (const auto& entry : controls_) live.insert(FrameName(entry.first));
+    std::erase_if(frameKeys_, [&](const auto& entry) { return !live.count(entry.first); });
 }
 
 void PageControls::SendMirror(const std::string& proxy, HostedControl& control) {

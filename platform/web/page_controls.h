@@ -26,10 +26,11 @@
 //
 // Bounds: a page (all its frames) has at most kMaxPageControls live
 // controls, and their boxes together cover at most kMaxPageControlArea
-// device pixels (a control's surfaces grow with its box, hidden or not);
-// at most kMaxPageFrames frames create proxies. An object past a bound
-// stays inert; a box that would pass the area is dropped, the control
-// keeping its last box. One debug line each.
+// device pixels (a control's surfaces grow with its box, hidden or not).
+// An object past the count stays inert; a box that would pass the area is
+// dropped, the control keeping its last box. One debug line each. Frame
+// names are kept for kMaxPageFrames frames; past that, those of frames
+// without a live control are forgotten (a frame whose document went).
 //
 // ReleaseAll() releases every control and forgets the frames' names (at a
 // new main-frame load and before the process ends); the destructor
@@ -91,6 +92,8 @@ private:
     void Release(const std::string& proxy);
     // The mirror timer runs exactly while controls live.
     void UpdateMirrorTimer();
+    // Forgets the names of frames that have no live control.
+    void ForgetIdleFrames();
 
     PageSide& page_;
     ControlFrames& frames_;

@@ -247,6 +247,22 @@ TEST_F(PageControlsTest, AProxyAnswersOnlyItsOwnFrame) {
     EXPECT_TRUE(ui::IsWindowVisible(frames_.made[1]));
 }
 
+// Frame names are kept for a bounded number of frames: a page whose frames
+// come and go by the thousand still hosts, and a frame with a live control
+// keeps its name.
+TEST_F(PageControlsTest, FrameNamesStayBoundedAndFramesWithControlsKeepTheirs) {
+    const FrameKeys foreign{"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"};
+    Create("f-live:1", kPlayerClassId);
+    for (size_t i = 0; i < kMaxPageFrames; ++i) {
+        Create("f" + std::to_string(i) + "-gone:1", "clsid:00000000-1111-2222-3333-444444444444", foreign);
+    }
+    Create("f-new:1", kPlayerClassId, foreign);
+    EXPECT_FALSE(page_.Last("members", "f-new:1").is_null());
+    platform::DebugCapture debug;
+    Create("f-live:2", kPlayerClassId, foreign);
+    EXPECT_TRUE(debug.Contains("web: page message dropped: f-live:2: named as another frame's"));
+}
+
 // A page of a thousand objects: the first kMaxPageControls are hosted, the
 // rest stay inert with one debug line each; their boxes together cover at
 // most kMaxPageControlArea, a box past it is dropped and the control keeps
