@@ -169,6 +169,7 @@ std::unique_ptr<PageControls::Hosted> PageControls::Host(const PageMessage& mess
         frames_.Destroy(hosted->frame);
         return nullptr;
     }
+    DebugOutput("web: " + proxy + " hosts " + com::ToString(*clsid));
     return hosted;
 }
 
@@ -200,7 +201,6 @@ void PageControls::Create(const PageMessage& message, std::string& error) {
         page_.Send(Dump(json{{"kind", "inert"}, {"proxy", proxy}}));
         return;
     }
-    DebugOutput("web: " + proxy + " hosts " + message.classId);
     HostedControl& control = *hosted->control;
     controls_.emplace(proxy, std::move(hosted));
     UpdateMirrorTimer();
