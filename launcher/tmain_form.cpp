@@ -132,7 +132,10 @@ HRESULT TMainForm::WBShowMessage(Persistent&, const platform::web::MessageReques
                                                        &texts.ConfirmCloseWnd5()};
     for (const std::string* prompt : prompts) {
         if (!qnutils::SameText(request.text, *prompt)) continue;
-        if (qnutils::TQNVclfn::Confirm(texts.ConfirmExit())) closeRequested_ = true;
+        // Once the user has said Yes the launcher is on its way out: a page
+        // that asks again is not asked about.
+        if (closing_) break;
+        if (qnutils::TQNVclfn::Confirm(texts.ConfirmExit())) closeRequested_ = closing_ = true;
         break;
     }
     // Handled in every case: the browser shows none of its own boxes, and a

@@ -13,14 +13,15 @@
 // KJFileNotExists and ends the loop when it is no regular file.
 //
 // Closing: a page's request to close the window (one of the five known
-// prompts, case ignored) asks ConfirmExit; Yes navigates to "about:blank"
-// at the next tmClose tick, and a completed "about:blank" of the main
-// frame calls Cleanup at the tick after. FormClose (any close of the
-// window, and SIGTERM, SIGINT and SIGHUP through CloseSignals) calls
-// Cleanup too. Cleanup removes the folder this run unpacked and ends every
-// process of the launcher's program file name of this user, the launcher
-// last, with exit code 0; should the launcher not be among them, the loop
-// ends instead.
+// prompts, case ignored) asks ConfirmExit, unless the question is open
+// already (the browser answers such a request itself) or Yes was given
+// already; Yes navigates to "about:blank" at the next tmClose tick, and a
+// completed "about:blank" of the main frame calls Cleanup at the tick
+// after. FormClose (any close of the window, and SIGTERM, SIGINT and
+// SIGHUP through CloseSignals) calls Cleanup too. Cleanup removes the
+// folder this run unpacked and ends every process of the launcher's
+// program file name of this user, the launcher last, with exit code 0;
+// should the launcher not be among them, the loop ends instead.
 //
 // The package half (tmain_form_package.cpp): the program file is read
 // through /proc/self/exe, so a launcher renamed or replaced while it runs
@@ -113,6 +114,7 @@ private:
     bool blankReached_ = false;
     bool packed_ = false;
     bool closeRequested_ = false;
+    bool closing_ = false;  // Yes was answered
 
     std::string tempDir_;
     std::string currentFileName_;

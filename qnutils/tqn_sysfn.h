@@ -23,8 +23,10 @@ public:
     // path whose canonical form is "/". Symbolic links, the given path
     // included, are removed as links; their targets are never entered, also
     // when one is swapped in during the walk. Read-only entries go too
-    // (their folder is made writable when it must be). Whatever cannot be
-    // deleted stays, silently, and keeps its folders.
+    // (their folder is made writable when it must be). The walk holds a few
+    // descriptors whatever the tree's depth; a folder moved away while it
+    // runs ends it there. Whatever cannot be deleted stays, silently, and
+    // keeps its folders.
     static void DeleteDir(std::string_view folder);
 
     // Creates every missing folder of the path's folder part.

@@ -6,25 +6,31 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/base/file_descriptor.h"
 #include "qnutils/folder_entries.h"
 #include "qnutils/tqn_sysfn.h"
 
-// The walk holds each folder by a descriptor and names every entry relative
-// to it (openat/unlinkat), so no path is resolved twice: an entry that is,
-// or becomes, a symbolic link fails the O_NOFOLLOW open and is unlinked as
-// the link it is, and a folder renamed away during the walk is still the
-// one being emptied.
+// The walk holds the folder it is in by a descriptor and names every entry
+// relative to it (openat/unlinkat), so no path is resolved twice: an entry
+// that is, or becomes, a symbolic link fails the O_NOFOLLOW open and is
+// unlinked as the link it is.
+//
+// It holds one folder at a time, whatever the depth: it goes down by name
+// and back up through "..", which must be the very folder it came from
+// (device and inode as seen on the way down). A folder moved elsewhere
+// during the walk ends it there, leaving the rest in place. A tree as deep
+// as its names allow is thus removed with a handful of descriptors.
 
 namespace qnutils {
 namespace {
 
 using platform::FileDescriptor;
 
-FileDescriptor OpenFolderAt(int parent, const char* name) {
-    return FileDescriptor(openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-}
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+FileDescriptor OpenFolderAt(int parent, const char* name) { return FileDescriptor(openat(parent, name, kFolderFlags)); }
 
 // A read-only folder keeps its entries; the folder being emptied is made
 // writable (by its owner) once, through its descriptor.
@@ -37,21 +43,60 @@ bool UnlinkIn(int folder, const char* name, int flags, bool& madeWritable) {
     return unlinkat(folder, name, flags) == 0;
 }
 
-void DeleteContents(int folder);
+// One folder on the way down: who it is, its name in its parent, and the
+// entries still to delete.
+struct Level {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string name;
+    std::vector<std::string> pending;
+    bool madeWritable = false;
+};
 
-void DeleteEntry(int parent, const char* name, bool& parentMadeWritable) {
-    const FileDescriptor child = OpenFolderAt(parent, name);
-    if (child.Valid()) {
-        DeleteContents(child.Get());
-        UnlinkIn(parent, name, AT_REMOVEDIR, parentMadeWritable);
-    } else {
-        UnlinkIn(parent, name, 0, parentMadeWritable);
-    }
+bool Identify(int folder, Level& level) {
+    struct stat status {};
+    if (fstat(folder, &status) != 0) return false;
+    level.device = status.st_dev;
+    level.inode = status.st_ino;
+    level.pending = FolderEntries(folder);
+    return true;
 }
 
-void DeleteContents(int folder) {
-    bool madeWritable = false;
-    for (const std::string& name : FolderEntries(folder)) DeleteEntry(folder, name.c_str(), madeWritable);
+bool IsFolder(int fd, const Level& level) {
+    struct stat status {};
+    return fstat(fd, &status) == 0 && status.st_dev == level.device && status.st_ino == level.inode;
+}
+
+// Deletes everything below the open folder `top`.
+void DeleteContents(int top) {
+    FileDescriptor current(openat(top, ".", kFolderFlags));
+    std::vector<Level> levels(1);
+    if (!current.Valid() || !Identify(current.Get(), levels.back())) return;
+    while (true) {
+        Level& level = levels.back();
+        if (!level.pending.empty()) {
+            const std::string name = std::move(level.pending.back());
+            level.pending.pop_back();
+            FileDescriptor child = OpenFolderAt(current.Get(), name.c_str());
+            Level below;
+            if (child.Valid() && Identify(child.Get(), below)) {
+                below.name = name;
+                levels.push_back(std::move(below));
+                current = std::move(child);
+            } else if (!child.Valid()) {
+                UnlinkIn(current.Get(), name.c_str(), 0, level.madeWritable);
+            }
+            continue;
+        }
+        if (levels.size() == 1) return;
+        // Emptied as far as it goes: up to the parent, which removes it.
+        const std::string name = std::move(level.name);
+        levels.pop_back();
+        FileDescriptor parent = OpenFolderAt(current.Get(), "..");
+        if (!parent.Valid() || !IsFolder(parent.Get(), levels.back())) return;
+        current = std::move(parent);
+        UnlinkIn(current.Get(), name.c_str(), AT_REMOVEDIR, levels.back().madeWritable);
+    }
 }
 
 }  // namespace

@@ -87,7 +87,8 @@ public:
     // Six ";"-separated fields: name, colour, height, pitch, size, styles.
     static std::string FontToString(const platform::forms::TFont& font);
     // False, and the font perhaps partly set, for anything but six fields
-    // that all convert.
+    // that all convert, with a height and a size (in pixels at 96 dpi)
+    // within kMaxFontPixels either way.
     static bool StringToFont(std::string_view text, platform::forms::TFont& font);
     static bool IsSkippedProperty(std::string_view name);
     static bool IsSkippedComponent(const platform::forms::Persistent& component);

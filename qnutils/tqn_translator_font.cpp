@@ -26,6 +26,10 @@ constexpr std::array<StyleName, 4> kStyles = {{{platform::forms::fsBold, "Bold"}
                                                {platform::forms::fsUnderline, "Underline"},
                                                {platform::forms::fsStrikeOut, "Strikeout"}}};
 
+bool WithinFontPixels(int64_t height) {
+    return height >= -platform::forms::kMaxFontPixels && height <= platform::forms::kMaxFontPixels;
+}
+
 }  // namespace
 
 std::string TQNTranslator::FontToString(const TFont& font) {
@@ -48,15 +52,17 @@ bool TQNTranslator::StringToFont(std::string_view text, TFont& font) {
     const auto color = platform::forms::StringToColor(fields[1]);
     if (!color) return false;
     font.SetColor(*color);
+    // A height or size beyond kMaxFontPixels is as bad as no number: a
+    // language file comes with a package from outside.
     const auto height = platform::forms::StrToInt(fields[2]);
-    if (!height) return false;
+    if (!height || !WithinFontPixels(*height)) return false;
     font.SetHeight(*height);
     // Only the three pitches exist; another number is as bad as no number.
     const auto pitch = platform::forms::StrToInt(fields[3]);
     if (!pitch || *pitch < 0 || *pitch > 2) return false;
     font.SetPitch(static_cast<platform::forms::TFontPitch>(*pitch));
     const auto size = platform::forms::StrToInt(fields[4]);
-    if (!size) return false;
+    if (!size || !WithinFontPixels(platform::forms::MulDiv64(*size, platform::forms::kPixelsPerInch, 72))) return false;
     font.SetSize(*size);
     uint32_t style = 0;
     for (const StyleName& entry : kStyles) {

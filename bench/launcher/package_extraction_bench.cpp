@@ -3,17 +3,17 @@
 // progress window headless) against the unzip program extracting the same
 // archive in the same run. The package, 2,000 deflated pages of about
 // 32 KB and a stored 150 MB recording behind the built launcher (about
-// 200 MB), is made once per run in a temporary folder.
+// 200 MB), is made once per run in a temporary folder, which goes with
+// everything in it when the run ends.
 //
 // Reported time: wall seconds per extraction (manual time); vs_unzip is the
 // launcher's mean over unzip's.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,12 +21,14 @@
 #include "bench/support/run_program.h"
 #include "launcher/tmain_form.h"
 #include "launcher/tprogress_form.h"
+#include "platform/base/message_box_interceptor.h"
 #include "platform/base/program_folder.h"
 #include "platform/forms/headless_forms_backend.h"
 #include "platform/forms/tapplication.h"
 #include "qnutils/qn_lang_utils.h"
 #include "qnutils/tqn_sysfn.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/zip_builder.h"
 
 namespace {
@@ -35,14 +37,13 @@ namespace fs = std::filesystem;
 
 double g_unzipSeconds = 0;
 
+// Everything the run makes, removed at exit whatever $TMPDIR says by then
+// (the launcher's extraction sets it to the folder's "tmp").
 const fs::path& Scratch() {
-    static const fs::path folder = [] {
-        const fs::path path = fs::temp_directory_path() / ("kvd-bench-package-" + std::to_string(getpid()));
-        fs::create_directories(path / "tmp");
-        std::atexit([] { fs::remove_all(fs::temp_directory_path() / ("kvd-bench-package-" + std::to_string(getpid()))); });
-        return path;
-    }();
-    return folder;
+    static const testsupport::TempDir folder;
+    static const bool made = fs::create_directories(folder / "tmp");
+    (void)made;
+    return folder.path();
 }
 
 // A page of about 32 KB: text and an inline picture (random base64, which
@@ -114,13 +115,28 @@ void BM_Unzip(benchmark::State& state) {
     g_unzipSeconds = total / static_cast<double>(state.iterations());
 }
 
+// The main window as the launcher makes it, started on an existing page
+// so that its open timer finds one; its clean-up never touches a process.
+launcher::LauncherEnvironment BenchEnvironment() {
+    testsupport::WriteFileBytes(Scratch() / "index.htm", "<html></html>");
+    launcher::LauncherEnvironment environment;
+    environment.programFile = "/proc/self/exe";
+    environment.folder = Scratch().string() + "/";
+    environment.programName = "launcher_extraction_bench";
+    environment.removeFolder = [](std::string_view folder) { qnutils::TQNSysfn::DeleteDir(folder); };
+    environment.killProcesses = [](std::string_view) { return false; };
+    return environment;
+}
+
 void BM_LauncherExtraction(benchmark::State& state) {
     setenv("TMPDIR", (Scratch() / "tmp").c_str(), 1);
     platform::forms::InstallFormsBackend(std::make_unique<platform::forms::HeadlessFormsBackend>());
     qnutils::InitializeQNLangUtils();
+    // A box would mean the launcher met something it reports: the run is void.
+    const platform::MessageBoxInterceptor boxes;
     double total = 0;
     {
-        auto form = platform::forms::Create<launcher::TMainForm>(nullptr);
+        auto form = platform::forms::Create<launcher::TMainForm>(nullptr, BenchEnvironment());
         form->ProgramFile = Package().string();
         for (auto _ : state) {
             const auto start = std::chrono::steady_clock::now();
@@ -140,6 +156,7 @@ void BM_LauncherExtraction(benchmark::State& state) {
             qnutils::TQNSysfn::DeleteDir(form->TempDir());
         }
     }
+    if (!boxes.Calls().empty()) state.SkipWithError(("the launcher showed " + boxes.Calls().front().text).c_str());
     launcher::FinalizeProgressForm();
     qnutils::FinalizeQNLangUtils();
     state.counters["MB"] = static_cast<double>(fs::file_size(Package())) / 1e6;

@@ -1,5 +1,8 @@
 #include "platform/forms/tcontrol.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "platform/forms/forms_backend.h"
 #include "platform/forms/property_builders.h"
 #include "platform/forms/twin_control.h"
@@ -150,8 +153,10 @@ PeerFont PeerFontOf(const TFont& font) {
     PeerFont peerFont;
     peerFont.name = font.Name();
     // Both signs mean about the same size: a cell height only adds the
-    // leading, which a back end's font size leaves out anyway.
-    peerFont.pixelHeight = font.Height() < 0 ? -font.Height() : font.Height();
+    // leading, which a back end's font size leaves out anyway. Whatever
+    // set the height, no back end is asked for more than kMaxFontPixels.
+    peerFont.pixelHeight =
+        static_cast<int32_t>(std::min<int64_t>(std::llabs(static_cast<int64_t>(font.Height())), kMaxFontPixels));
     peerFont.bold = (font.Style() & fsBold) != 0;
     peerFont.italic = (font.Style() & fsItalic) != 0;
     peerFont.underline = (font.Style() & fsUnderline) != 0;

@@ -1,6 +1,8 @@
 #include "platform/forms/tfont.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 #include "platform/forms/property_builders.h"
 
@@ -9,12 +11,18 @@ namespace platform::forms {
 const EnumInfo kFontPitchNames{"TFontPitch", {"fpDefault", "fpVariable", "fpFixed"}};
 const EnumInfo kFontStyleNames{"TFontStyle", {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"}};
 
-int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
-    if (c == 0) return -1;
+int64_t MulDiv64(int32_t a, int32_t b, int32_t c) {
     const int64_t product = static_cast<int64_t>(a) * b;
     int64_t quotient = product / c;
     const int64_t remainder = product % c;
     if (2 * std::llabs(remainder) >= std::llabs(static_cast<int64_t>(c))) quotient += ((product < 0) != (c < 0)) ? -1 : 1;
+    return quotient;
+}
+
+int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
+    if (c == 0) return -1;
+    const int64_t quotient = MulDiv64(a, b, c);
+    if (quotient < std::numeric_limits<int32_t>::min() || quotient > std::numeric_limits<int32_t>::max()) return -1;
     return static_cast<int32_t>(quotient);
 }
 
@@ -69,7 +77,11 @@ void TFont::SetHeight(int32_t height) {
 
 int32_t TFont::Size() const { return -MulDiv(height_, 72, kPixelsPerInch); }
 
-void TFont::SetSize(int32_t points) { SetHeight(-MulDiv(points, kPixelsPerInch, 72)); }
+void TFont::SetSize(int32_t points) {
+    const int64_t height = -MulDiv64(points, kPixelsPerInch, 72);
+    SetHeight(static_cast<int32_t>(std::clamp<int64_t>(height, -std::numeric_limits<int32_t>::max(),
+                                                       std::numeric_limits<int32_t>::max())));
+}
 
 void TFont::SetPitch(TFontPitch pitch) {
     if (pitch == pitch_) return;

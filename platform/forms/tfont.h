@@ -1,7 +1,8 @@
 #pragma once
 // TFont: a control's font, at 96 pixels per inch. Height is in pixels
 // (negative for a character height, positive for a cell height); Size in
-// points follows from it and sets it (Height = -Size * 96 / 72, rounded).
+// points follows from it and sets it (Height = -Size * 96 / 72, rounded,
+// computed in 64 bits and held within the 32-bit range).
 // Publishes Charset, Color, Height, Name (an 8-bit text), Pitch, Size and
 // Style. Whoever shows the font sets OnChange to hear of every change.
 
@@ -23,6 +24,9 @@ enum TFontStyle : uint32_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrike
 extern const EnumInfo kFontStyleNames;
 
 inline constexpr int kPixelsPerInch = 96;
+// The largest font height anything shows, in pixels (both signs): far above
+// any real form's font, far below what makes a text renderer crawl.
+inline constexpr int32_t kMaxFontPixels = 2048;
 inline constexpr int32_t ANSI_CHARSET = 0;
 inline constexpr int32_t DEFAULT_CHARSET = 1;
 
@@ -67,7 +71,10 @@ private:
     int32_t charset_ = DEFAULT_CHARSET;
 };
 
-// a * b / c rounded half away from zero, as the platform's MulDiv.
+// a * b / c rounded half away from zero, as the platform's MulDiv: -1 when
+// c is 0 or the result does not fit 32 bits.
 int32_t MulDiv(int32_t a, int32_t b, int32_t c);
+// The same in 64 bits, where a 32-bit a, b and c always fit; c must not be 0.
+int64_t MulDiv64(int32_t a, int32_t b, int32_t c);
 
 }  // namespace platform::forms

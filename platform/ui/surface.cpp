@@ -23,7 +23,8 @@ void Surface::Resize(Size size, Color fill) {
     Bitmap resized(size);
     const int keptWidth = std::min(owned_.Width(), size.width);
     const int keptHeight = std::min(owned_.Height(), size.height);
-    for (int y = 0; y < keptHeight; ++y) {
+    // A picture without width has no rows to copy (nor any memory).
+    for (int y = 0; keptWidth > 0 && y < keptHeight; ++y) {
         std::memcpy(resized.Row(y), owned_.Row(y), static_cast<std::size_t>(keptWidth) * 3);
     }
     resized.Fill(Rect{keptWidth, 0, size.width, keptHeight}, fill);

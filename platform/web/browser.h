@@ -7,7 +7,9 @@
 //   - the page asks for a message box (a script's alert, confirm or
 //     prompt, or its request to close the window). The host answers
 //     whether it handled the request; a handled request shows nothing, a
-//     confirm then gives false and a prompt null.
+//     confirm then gives false and a prompt null. One request at a time:
+//     one that comes while the host is still answering another (its box
+//     open) is handled at once without reaching the host.
 // Both go to the debug output ("web: ...") before the host hears them.
 //
 // Back ends (browser_backend.h): WebKitGTK in a GTK form and a null
@@ -69,6 +71,7 @@ protected:
 
 private:
     BrowserHost& host_;
+    bool answering_ = false;
 };
 
 }  // namespace platform::web

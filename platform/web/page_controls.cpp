@@ -1,6 +1,7 @@
 #include "platform/web/page_controls.h"
 
 #include <algorithm>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -30,11 +31,22 @@ constexpr std::uintptr_t kMirrorTimer = 1;
 
 void Dropped(std::string_view reason) { DebugOutput("web: page message dropped: " + std::string(reason)); }
 
+// The name of the frame a proxy's name says it belongs to.
+std::string FrameName(const std::string& proxy) {
+    const size_t colon = proxy.rfind(':');
+    return colon == std::string::npos ? std::string() : proxy.substr(0, colon);
+}
+
+int64_t AreaOf(const PageBox& box) { return static_cast<int64_t>(box.width) * box.height; }
+
 }  // namespace
 
 struct PageControls::Hosted {
     ui::Window frame = ui::Window::None;
     std::unique_ptr<HostedControl> control;
+    std::string frameKey;
+    std::string placerKey;
+    int64_t area = 0;
 };
 
 PageControls::PageControls(PageSide& page, ControlFrames& frames, std::vector<com::CLSID> hostable)
@@ -74,7 +86,7 @@ void PageControls::HandleMessage(std::string_view text) {
         return;
     }
     if (message->kind == PageMessageKind::Create) {
-        Create(message->proxy, message->classId, error);
+        Create(*message, error);
         if (!error.empty()) Dropped(message->proxy + ": " + error);
         return;
     }
@@ -86,6 +98,10 @@ void PageControls::HandleMessage(std::string_view text) {
         return;
     }
     Hosted& hosted = *found->second;
+    if (!FromOwner(*message, hosted)) {
+        Dropped(message->proxy + ": sent by another frame");
+        return;
+    }
     switch (message->kind) {
     case PageMessageKind::Call:
     case PageMessageKind::Put:
@@ -97,8 +113,7 @@ void PageControls::HandleMessage(std::string_view text) {
         if (controls_.count(message->proxy)) SendMirror(message->proxy, *hosted.control);
         break;
     case PageMessageKind::Box:
-        frames_.Place(hosted.frame, message->box);
-        hosted.control->Resize(ui::Size{message->box.width, message->box.height});
+        Place(message->proxy, hosted, message->box);
         break;
     case PageMessageKind::Release:
         Release(message->proxy);
@@ -108,36 +123,81 @@ void PageControls::HandleMessage(std::string_view text) {
     }
 }
 
-void PageControls::Create(const std::string& proxy, const std::string& classId, std::string& error) {
+bool PageControls::FromOwner(const PageMessage& message, const Hosted& hosted) {
+    if (message.kind == PageMessageKind::Box) return message.placer == hosted.placerKey;
+    return message.frame == hosted.frameKey;
+}
+
+void PageControls::Place(const std::string& proxy, Hosted& hosted, const PageBox& box) {
+    const int64_t area = area_ - hosted.area + AreaOf(box);
+    if (area > kMaxPageControlArea) {
+        Dropped(proxy + ": the page's controls would cover more than " + std::to_string(kMaxPageControlArea) +
+                " pixels");
+        return;
+    }
+    area_ = area;
+    hosted.area = AreaOf(box);
+    frames_.Place(hosted.frame, box);
+    hosted.control->Resize(ui::Size{box.width, box.height});
+}
+
+std::unique_ptr<PageControls::Hosted> PageControls::Host(const PageMessage& message, std::string& error) {
+    const auto clsid = ParseObjectClassId(message.classId);
+    if (!clsid || std::find(hostable_.begin(), hostable_.end(), *clsid) == hostable_.end()) {
+        error = "class not hostable";
+        return nullptr;
+    }
+    auto hosted = std::make_unique<Hosted>();
+    hosted->frameKey = message.frame;
+    hosted->placerKey = message.placer;
+    // Hidden until the page reports the proxy's box.
+    hosted->frame = frames_.Create(PageBox{});
+    if (hosted->frame == ui::Window::None) {
+        error = "no frame";
+        return nullptr;
+    }
+    const std::string proxy = message.proxy;
+    hosted->control = HostedControl::Create(
+        *clsid, hosted->frame,
+        [this, proxy](const std::string& name, const std::vector<PageValue>& arguments) {
+            const auto found = controls_.find(proxy);
+            if (found != controls_.end() && found->second->control) SendMirror(proxy, *found->second->control);
+            SendEvent(proxy, name, arguments);
+        },
+        error);
+    if (!hosted->control) {
+        frames_.Destroy(hosted->frame);
+        return nullptr;
+    }
+    DebugOutput("web: " + proxy + " hosts " + com::ToString(*clsid));
+    return hosted;
+}
+
+void PageControls::Create(const PageMessage& message, std::string& error) {
+    const std::string& proxy = message.proxy;
+    // Neither answered: the name is another frame's, and an answer would
+    // reach that frame's proxy.
     if (controls_.count(proxy)) {
         error = "proxy exists";
         return;
     }
-    const auto clsid = ParseObjectClassId(classId);
-    const bool hostable = clsid && std::find(hostable_.begin(), hostable_.end(), *clsid) != hostable_.end();
-    auto hosted = std::make_unique<Hosted>();
-    if (hostable) {
-        // Hidden until the page reports the proxy's box.
-        hosted->frame = frames_.Create(PageBox{});
-        if (hosted->frame == ui::Window::None) error = "no frame";
+    const std::string frameName = FrameName(proxy);
+    const auto named = frameKeys_.find(frameName);
+    if (named != frameKeys_.end() && named->second != message.frame) {
+        error = "named as another frame's";
+        return;
+    }
+    if (named == frameKeys_.end()) {
+        if (frameKeys_.size() >= kMaxPageFrames) ForgetIdleFrames();
+        frameKeys_.emplace(frameName, message.frame);
+    }
+    std::unique_ptr<Hosted> hosted;
+    if (controls_.size() >= kMaxPageControls) {
+        error = "more than " + std::to_string(kMaxPageControls) + " controls on the page";
     } else {
-        error = "class not hostable";
+        hosted = Host(message, error);
     }
-    if (hosted->frame != ui::Window::None) {
-        hosted->control = HostedControl::Create(
-            *clsid, hosted->frame,
-            [this, proxy](const std::string& name, const std::vector<PageValue>& arguments) {
-                const auto found = controls_.find(proxy);
-                if (found != controls_.end() && found->second->control) SendMirror(proxy, *found->second->control);
-                SendEvent(proxy, name, arguments);
-            },
-            error);
-        if (!hosted->control) {
-            frames_.Destroy(hosted->frame);
-            hosted->frame = ui::Window::None;
-        }
-    }
-    if (!hosted->control) {
+    if (!hosted) {
         page_.Send(Dump(json{{"kind", "inert"}, {"proxy", proxy}}));
         return;
     }
@@ -149,6 +209,12 @@ void PageControls::Create(const std::string& proxy, const std::string& classId, 
                          {"interface", json::parse(control.Members().DescribeInterface())},
                          {"events", json::parse(control.Events().DescribeEvents())}}));
     SendMirror(proxy, control);
+}
+
+void PageControls::ForgetIdleFrames() {
+    std::set<std::string> live;
+    for (const auto& entry : controls_) live.insert(FrameName(entry.first));
+    std::erase_if(frameKeys_, [&](const auto& entry) { return !live.count(entry.first); });
 }
 
 void PageControls::SendMirror(const std::string& proxy, HostedControl& control) {
@@ -180,6 +246,7 @@ void PageControls::Release(const std::string& proxy) {
     // Out of the map first: the control's last events find no proxy.
     std::unique_ptr<Hosted> hosted = std::move(found->second);
     controls_.erase(found);
+    area_ -= hosted->area;
     hosted->control->Release();
     frames_.Destroy(hosted->frame);
     UpdateMirrorTimer();
@@ -187,6 +254,7 @@ void PageControls::Release(const std::string& proxy) {
 
 void PageControls::ReleaseAll() {
     while (!controls_.empty()) Release(controls_.begin()->first);
+    frameKeys_.clear();
 }
 
 }  // namespace platform::web

@@ -12,15 +12,33 @@
 //   - an event: a "mirror" first, then the "event".
 // While a control lives, a ui timer on a hidden window of the calling
 // thread sends every live control's mirror each kMirrorPeriodMs
-// (PushMirrors), so the thread's loop must dispatch its ui messages. A message that does not fit (malformed, unknown proxy
-// or member, wrong arguments) is dropped with a debug line ("web: page
-// message dropped: ..."); so is a control's failure.
+// (PushMirrors), so the thread's loop must dispatch its ui messages. A
+// message that does not fit (malformed, unknown proxy or member, wrong
+// arguments) is dropped with a debug line ("web: page message dropped:
+// ..."); so is a control's failure.
 //
-// ReleaseAll() releases every control (at pagehide, at a new main-frame
-// load and before the process ends); the destructor does too.
+// Frames: each proxy belongs to the frame whose secret key came with its
+// create (page_message.h). Its calls, puts and release must carry that key
+// and its boxes the placer key that came with it; others are dropped. A
+// proxy's name up to its last ":" names its frame: the first frame to use
+// it keeps it, so no frame can take names another frame routes by (a
+// create under another frame's name is dropped without an answer).
+//
+// Bounds: a page (all its frames) has at most kMaxPageControls live
+// controls, and their boxes together cover at most kMaxPageControlArea
+// device pixels (a control's surfaces grow with its box, hidden or not).
+// An object past the count stays inert; a box that would pass the area is
+// dropped, the control keeping its last box. One debug line each. Frame
+// names are kept for kMaxPageFrames frames; past that, those of frames
+// without a live control are forgotten (a frame whose document went).
+//
+// ReleaseAll() releases every control and forgets the frames' names (at a
+// new main-frame load and before the process ends); the destructor
+// releases them too.
 //
 // Threads: the ui thread the frames belong to.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -37,6 +55,11 @@ namespace platform::web {
 class HostedControl;
 
 inline constexpr int kMirrorPeriodMs = 100;
+// No real lesson page comes near: a page holds one player or a few.
+inline constexpr size_t kMaxPageControls = 32;
+// Two 4K screens' worth: a page shows a player in a part of one.
+inline constexpr int64_t kMaxPageControlArea = 2 * 3840 * 2160;
+inline constexpr size_t kMaxPageFrames = 1024;
 
 class PageControls {
 public:
@@ -57,18 +80,28 @@ public:
 private:
     struct Hosted;
 
-    void Create(const std::string& proxy, const std::string& classId, std::string& error);
+    void Create(const PageMessage& message, std::string& error);
+    // The control of a create in a frame of its own; null, with the reason
+    // in `error`, when it cannot be hosted.
+    std::unique_ptr<Hosted> Host(const PageMessage& message, std::string& error);
+    // Whether `message` comes from the frame that owns `hosted`.
+    static bool FromOwner(const PageMessage& message, const Hosted& hosted);
+    void Place(const std::string& proxy, Hosted& hosted, const PageBox& box);
     void SendMirror(const std::string& proxy, HostedControl& control);
     void SendEvent(const std::string& proxy, const std::string& name, const std::vector<PageValue>& arguments);
     void Release(const std::string& proxy);
     // The mirror timer runs exactly while controls live.
     void UpdateMirrorTimer();
-
+    // Forgets the names of frames that have no live control.
+    void ForgetIdleFrames();
 
     PageSide& page_;
     ControlFrames& frames_;
     const std::vector<com::CLSID> hostable_;
     std::map<std::string, std::unique_ptr<Hosted>> controls_;
+    // A frame's name (a proxy's name up to its last ":") -> its key.
+    std::map<std::string, std::string> frameKeys_;
+    int64_t area_ = 0;  // of every live control's box
     ui::Window timerWindow_ = ui::Window::None;
 };
 

@@ -19,14 +19,34 @@
 // whenever it changes (checked every animation frame). A frame
 // passes its boxes to its parent by postMessage; the parent adds the frame
 // element's offset, keeps them and sends them again when the frame element
-// moves, and takes from a frame only the boxes of proxies named in it. The native side's messages reach the top frame, which
-// hands those of a frame's proxy down the frame path in the proxy's name.
+// moves, and takes from a frame only the boxes of proxies named in it. The
+// native side's messages reach the top frame, which hands those of a
+// frame's proxy down the frame path in the proxy's name.
+//
+// Frames: any frame, of any origin, can post to the handler. Each frame's
+// messages carry its secret key, made here at document start and kept in
+// this closure, so that the native side answers a proxy only from the
+// frame that created it; its placer key goes up with its boxes, since the
+// frames above it place its controls. Every function used with the key is
+// taken before the page's own scripts run, and the key never passes
+// through anything a page could replace. A frame's proxy names carry a
+// random part too, so no other frame can take the names it is routed by.
 (function () {
   "use strict";
   if (window.__kvdControls) return;
   var handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.kvdControls;
   if (!handler) return;
-  var post = function (message) { handler.postMessage(JSON.stringify(message)); };
+  var send = Function.prototype.call.bind(handler.postMessage, handler);
+  var stringify = JSON.stringify;
+  var random = crypto.getRandomValues.bind(crypto);
+  function randomKey() {
+    var bytes = random(new Uint8Array(16)), key = "";
+    for (var i = 0; i < bytes.length; ++i) key += (bytes[i] < 16 ? "0" : "") + bytes[i].toString(16);
+    return key;
+  }
+  var frameKey = randomKey(), placerKey = randomKey();
+  // Every message is an object text; the key goes in by concatenation.
+  var post = function (message) { send('{"frame":"' + frameKey + '",' + stringify(message).slice(1)); };
 
   // This frame's path from the top: the index in its parent's frames, per level.
   var path = [];
@@ -37,7 +57,7 @@
       path.unshift(index);
     }
   } catch (e) { /* keep what was found */ }
-  var prefix = "f" + path.join(".") + ":";
+  var prefix = "f" + path.join(".") + "-" + randomKey().slice(0, 12) + ":";
   var isTop = window === window.parent;
   var proxies = {};   // proxy name -> state
   var childBoxes = {};   // a child frame's proxy name -> {source, box, lastBox}
@@ -157,16 +177,16 @@
   }
 
   // Sends `box` unless it is the one last sent for `holder` (a proxy's
-  // state or a child frame's entry).
+  // state or a child frame's entry, each with its frame's placer key).
   function sendBox(proxy, box, holder) {
     var key = JSON.stringify(box);
     if (key === holder.lastBox) return;
     holder.lastBox = key;
     if (isTop) {
-      post({kind: "box", proxy: proxy, left: box.left, top: box.top, width: box.width, height: box.height,
-            visible: box.visible});
+      post({kind: "box", proxy: proxy, placer: holder.placer, left: box.left, top: box.top, width: box.width,
+            height: box.height, visible: box.visible});
     } else {
-      window.parent.postMessage({kvdControlsBox: {proxy: proxy, box: box}}, "*");
+      window.parent.postMessage({kvdControlsBox: {proxy: proxy, box: box, placer: holder.placer}}, "*");
     }
   }
 
@@ -195,13 +215,13 @@
     });
     var proxy = prefix + (++count);
     var state = {proxy: proxy, id: object.id || object.getAttribute("name") || "", element: element, mirror: {},
-                 attached: {}, events: description.events, lastBox: null};
+                 attached: {}, events: description.events, lastBox: null, placer: placerKey};
     defineMembers(state, description.interface);
     proxies[proxy] = state;
     object.parentNode.replaceChild(element, object);
     var name = object.getAttribute("name");
     if (name && !(name in document)) document[name] = element;
-    post({kind: "create", proxy: proxy, classid: "clsid:" + clsid});
+    post({kind: "create", proxy: proxy, classid: "clsid:" + clsid, placer: placerKey});
   }
 
   function scan(node) {
@@ -235,7 +255,7 @@
   // messages go down its frame path.
   function route(message) {
     if (typeof message === "string") message = JSON.parse(message);
-    var match = /^f([\d.]*):/.exec(message.proxy || "");
+    var match = /^f([\d.]*)-[0-9a-f]+:/.exec(message.proxy || "");
     if (!match) return;
     var target = window;
     var steps = match[1] === "" ? [] : match[1].split(".");
@@ -257,7 +277,7 @@
     for (var i = 0; i < window.frames.length; ++i) {
       if (window.frames[i] !== source) continue;
       var stem = "f" + path.concat([i]).join(".");
-      return proxy.indexOf(stem + ":") === 0 || proxy.indexOf(stem + ".") === 0;
+      return proxy.indexOf(stem + "-") === 0 || proxy.indexOf(stem + ".") === 0;
     }
     return false;
   }
@@ -287,7 +307,8 @@
     } else if (data.kvdControlsBox && frameElementOf(event.source) &&
                ownsProxy(event.source, String(data.kvdControlsBox.proxy))) {
       var proxy = String(data.kvdControlsBox.proxy);
-      childBoxes[proxy] = {source: event.source, box: data.kvdControlsBox.box, lastBox: null};
+      childBoxes[proxy] = {source: event.source, box: data.kvdControlsBox.box, lastBox: null,
+                           placer: String(data.kvdControlsBox.placer)};
       reportChildBoxes();
     } else if (data.kvdControlsGone) {
       // A child frame's page went: its proxies' boxes are no longer ours.
@@ -304,5 +325,5 @@
     proxies = {};
   });
 
-  Object.defineProperty(window, "__kvdControls", {value: {route: route}});
+  Object.defineProperty(window, "__kvdControls", {value: Object.freeze({route: route})});
 })();

@@ -11,6 +11,8 @@ namespace {
 using nlohmann::json;
 
 constexpr size_t kMaxProxyName = 64;
+constexpr size_t kMinKey = 16;
+constexpr size_t kMaxKey = 64;
 constexpr size_t kMaxMemberName = 255;
 constexpr size_t kMaxClassId = 256;
 // The message object, its argument list and the values in it.
@@ -21,6 +23,15 @@ bool IsProxyName(std::string_view name) {
     for (char c : name) {
         const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
                         c == '_' || c == ':' || c == '-';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+bool IsKey(std::string_view key) {
+    if (key.size() < kMinKey || key.size() > kMaxKey) return false;
+    for (char c : key) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
         if (!ok) return false;
     }
     return true;
@@ -142,6 +153,20 @@ std::optional<PageMessage> ParsePageMessage(std::string_view text, std::string& 
         return std::nullopt;
     }
     message.proxy = *proxy;
+    const std::string* frame = TextMember(object, "frame");
+    if (!frame || !IsKey(*frame)) {
+        error = "bad frame key";
+        return std::nullopt;
+    }
+    message.frame = *frame;
+    if (message.kind == PageMessageKind::Create || message.kind == PageMessageKind::Box) {
+        const std::string* placer = TextMember(object, "placer");
+        if (!placer || !IsKey(*placer)) {
+            error = "bad placer key";
+            return std::nullopt;
+        }
+        message.placer = *placer;
+    }
 
     switch (message.kind) {
     case PageMessageKind::Create: {

@@ -1,12 +1,21 @@
 #pragma once
 // PageMessage: what the page side of a hosted control (the user script in
-// every frame) sends to the native side, one JSON text per message:
+// every frame) sends to the native side, one JSON text per message, each
+// with "frame":KEY, the sending frame's secret:
 //
-//   {"kind":"create",  "proxy":ID, "classid":TEXT}
-//   {"kind":"call",    "proxy":ID, "member":NAME, "args":[VALUE...]}
-//   {"kind":"put",     "proxy":ID, "member":NAME, "args":[VALUE]}
-//   {"kind":"box",     "proxy":ID, "left":N, "top":N, "width":N, "height":N, "visible":BOOL}
-//   {"kind":"release", "proxy":ID}
+//   {"kind":"create",  "frame":KEY, "proxy":ID, "classid":TEXT, "placer":KEY}
+//   {"kind":"call",    "frame":KEY, "proxy":ID, "member":NAME, "args":[VALUE...]}
+//   {"kind":"put",     "frame":KEY, "proxy":ID, "member":NAME, "args":[VALUE]}
+//   {"kind":"box",     "frame":KEY, "proxy":ID, "placer":KEY,
+//                      "left":N, "top":N, "width":N, "height":N, "visible":BOOL}
+//   {"kind":"release", "frame":KEY, "proxy":ID}
+//
+// Messages carry no frame identity of their own, and any frame can post
+// them: a frame's secret (made at random when its document starts, and
+// known to its own page side only) ties each proxy to the frame that
+// created it. Its placer key, which the frame hands to the frames above it
+// with its boxes (they place its controls), ties the proxy's boxes to the
+// frame and those above it. KEY is 16-64 characters of [A-Za-z0-9].
 //
 // ID is the proxy's name on the page: 1-64 characters of [A-Za-z0-9._:-]
 // (each frame picks a prefix of its own). NAME is an identifier of at most
@@ -54,7 +63,9 @@ struct PageBox {
 
 struct PageMessage {
     PageMessageKind kind = PageMessageKind::Release;
+    std::string frame;
     std::string proxy;
+    std::string placer;                // create, box
     std::string classId;               // create
     std::string member;                // call, put
     std::vector<PageValue> arguments;  // call; put: exactly one

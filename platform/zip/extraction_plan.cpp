@@ -90,6 +90,11 @@ std::vector<PlannedEntry> PlanExtraction(const std::vector<ZipMember>& members, 
                 Refuse(member, type == S_IFLNK ? "a symbolic link" : "not a file or folder");
             }
         }
+        // A folder without parts is the root itself ("./"), which exists.
+        if (path->parts.empty()) {
+            if (!folder) Refuse(member, "an empty name");
+            continue;
+        }
         if (!tree.Add(path->parts, folder)) Refuse(member, "a file and a folder of one name");
         if (reserved(path->parts.front())) Refuse(member, "a reserved name");
 

@@ -37,10 +37,12 @@ struct PlannedEntry {
 };
 
 // Checks every member, selected or not, and lists the folders and selected
-// files to write, in archive order. Throws platform::TextError naming the
-// first member refused: a name ParseMemberName refuses; a symbolic link,
-// device, FIFO, socket or other non-file by its Unix mode; a reserved name;
-// a path that is a file for one member and a folder for another.
+// files to write, in archive order; a folder member naming the root itself
+// ("./") is passed over. Throws platform::TextError naming the first member
+// refused: a name ParseMemberName refuses; a file without parts ("."); a
+// symbolic link, device, FIFO, socket or other non-file by its Unix mode; a
+// reserved name; a path that is a file for one member and a folder for
+// another.
 std::vector<PlannedEntry> PlanExtraction(const std::vector<ZipMember>& members, const UnzipOptions& options);
 
 }  // namespace platform::zip

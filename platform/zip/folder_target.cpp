@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
+#include <string>
 
 #include "platform/base/text_error.h"
 #include "platform/zip/member_path.h"
@@ -19,10 +22,52 @@ constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     throw TextError("zip: cannot " + what + " " + JoinParts(path) + ": " + std::strerror(errno));
 }
 
+// Declared sizes are the archive's: sums saturate rather than wrap.
+uint64_t SaturatingAdd(uint64_t a, uint64_t b) {
+    return b > std::numeric_limits<uint64_t>::max() - a ? std::numeric_limits<uint64_t>::max() : a + b;
+}
+
+uint64_t WholeBlocks(uint64_t bytes, uint64_t blockSize) {
+    const uint64_t blocks = bytes / blockSize + (bytes % blockSize != 0 ? 1 : 0);
+    return blocks > std::numeric_limits<uint64_t>::max() / blockSize ? std::numeric_limits<uint64_t>::max()
+                                                                      : blocks * blockSize;
+}
+
+std::string MiB(uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
 }  // namespace
 
-FolderTarget::FolderTarget(const std::string& folder) : root_(open(folder.c_str(), kFolderFlags)) {
+std::optional<FolderSpace> FolderTarget::FileSystemSpace(int folderFd) {
+    struct statvfs status {};
+    if (fstatvfs(folderFd, &status) != 0) return std::nullopt;
+    FolderSpace space;
+    space.blockSize = status.f_frsize != 0 ? status.f_frsize : status.f_bsize;
+    space.freeBytes = static_cast<uint64_t>(status.f_bavail) * space.blockSize;
+    if (status.f_files != 0) space.freeEntries = status.f_favail;
+    return space;
+}
+
+FolderTarget::FolderTarget(const std::string& folder, SpaceProbe probe)
+    : root_(open(folder.c_str(), kFolderFlags)), probe_(std::move(probe)) {
     if (!root_.Valid()) throw TextError("zip: cannot open " + folder + ": " + std::strerror(errno));
+}
+
+void FolderTarget::CheckRoom(const std::vector<PlannedEntry>& plan) {
+    const std::optional<FolderSpace> space = probe_(root_.Get());
+    if (!space) throw TextError(std::string("zip: cannot learn the free space: ") + std::strerror(errno));
+    const uint64_t blockSize = space->blockSize != 0 ? space->blockSize : 1;
+    uint64_t bytes = kSpareBytes;
+    for (const PlannedEntry& entry : plan) {
+        bytes = SaturatingAdd(bytes, WholeBlocks(entry.folder ? 1 : entry.size, blockSize));
+    }
+    if (bytes > space->freeBytes) {
+        throw TextError("zip: the archive needs " + MiB(bytes - kSpareBytes) + " and " + MiB(kSpareBytes) +
+                        " to spare, but " + MiB(space->freeBytes) + " are free");
+    }
+    if (space->freeEntries && plan.size() + kSpareEntries > *space->freeEntries) {
+        throw TextError("zip: the archive makes " + std::to_string(plan.size()) + " entries, but " +
+                        std::to_string(*space->freeEntries) + " inodes are free");
+    }
 }
 
 FileDescriptor FolderTarget::OpenFolder(const std::vector<std::string>& path, size_t count) {

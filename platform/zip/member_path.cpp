@@ -1,5 +1,7 @@
 #include "platform/zip/member_path.h"
 
+#include <string>
+
 namespace platform::zip {
 namespace {
 
@@ -13,6 +15,10 @@ bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 }  // namespace
 
 std::optional<MemberPath> ParseMemberName(std::string_view name, std::string& reason) {
+    if (name.empty()) {
+        reason = "an empty name";
+        return std::nullopt;
+    }
     if (name.size() > kMaxNameBytes) {
         reason = "a name longer than 4095 bytes";
         return std::nullopt;
@@ -42,12 +48,14 @@ std::optional<MemberPath> ParseMemberName(std::string_view name, std::string& re
             reason = "a part longer than 255 bytes";
             return std::nullopt;
         }
-        if (!part.empty() && part != ".") path.parts.emplace_back(part);
+        if (!part.empty() && part != ".") {
+            if (path.parts.size() == kMaxMemberDepth) {
+                reason = "more than " + std::to_string(kMaxMemberDepth) + " levels";
+                return std::nullopt;
+            }
+            path.parts.emplace_back(part);
+        }
         start = end + 1;
-    }
-    if (path.parts.empty()) {
-        reason = "an empty name";
-        return std::nullopt;
     }
     return path;
 }

@@ -2,7 +2,9 @@
 // Member names as relative paths below an extraction folder. Archives made
 // on the desktop platform the system came from separate folders with
 // backslashes, so both "\" and "/" separate; empty and "." parts are
-// dropped. A name that could reach outside the folder is refused.
+// dropped. A name that could reach outside the folder is refused, and so is
+// one deeper than kMaxMemberDepth parts: what extraction makes, the
+// clean-up must be able to remove.
 
 #include <optional>
 #include <string>
@@ -11,15 +13,21 @@
 
 namespace platform::zip {
 
+inline constexpr size_t kMaxMemberDepth = 128;
+
 struct MemberPath {
-    std::vector<std::string> parts;  // never empty, no part "" "." or ".."
-    bool folder = false;             // the name ended in a separator
+    // No part "", "." or ".."; empty only for a name of separators and "."
+    // parts ("./", archivers' entry for the folder they archived), which
+    // names the root itself.
+    std::vector<std::string> parts;
+    bool folder = false;  // the name ended in a separator
 };
 
 // The path of a member named `name` (UTF-8), or none with the reason in
 // `reason` for: an absolute name ("/x", "\x", "\\server\x"), a drive
 // letter ("C:x", "C:\x"), a ".." part, a part longer than 255 bytes, a
-// name longer than 4095 bytes, or a name without any part ("", "/", "./").
+// name longer than 4095 bytes, more than kMaxMemberDepth parts, or an empty
+// name.
 std::optional<MemberPath> ParseMemberName(std::string_view name, std::string& reason);
 
 // The parts joined with "/".

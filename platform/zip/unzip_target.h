@@ -7,12 +7,17 @@
 #include <vector>
 
 #include "platform/base/file_descriptor.h"
+#include "platform/zip/extraction_plan.h"
 
 namespace platform::zip {
 
 class UnzipTarget {
 public:
     virtual ~UnzipTarget() = default;
+    // Asked before anything is written: throws platform::TextError when
+    // what `plan` declares would not fit (the sizes are the archive's own,
+    // which extraction never exceeds).
+    virtual void CheckRoom(const std::vector<PlannedEntry>& plan) = 0;
     // Makes the folder and any missing folder above it. Throws
     // platform::TextError when it cannot.
     virtual void MakeFolder(const std::vector<std::string>& path) = 0;

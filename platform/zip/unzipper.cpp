@@ -36,6 +36,7 @@ private:
 
 void Unzipper::Unzip(ZipArchive& archive, UnzipTarget& target, const UnzipOptions& options) {
     const std::vector<PlannedEntry> plan = PlanExtraction(archive.Members(), options);
+    target.CheckRoom(plan);
     uint64_t totalBytes = 0;
     for (const PlannedEntry& entry : plan) totalBytes += entry.size;
 

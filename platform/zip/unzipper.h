@@ -6,8 +6,9 @@
 // uncompressed bytes of the files to extract (skipped ones count as done).
 // Folder members make folders without events.
 //
-// Every member is checked before anything is written (PlanExtraction), so
-// a refused archive leaves the target untouched; a damaged member fails
+// Every member is checked before anything is written (PlanExtraction), and
+// so is the target's room for what they declare (UnzipTarget::CheckRoom),
+// so a refused archive leaves the target untouched; a damaged member fails
 // while it is extracted. Failures throw platform::TextError. One thread.
 
 #include <cstdint>

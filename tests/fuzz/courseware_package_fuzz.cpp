@@ -28,6 +28,15 @@ using platform::FileDescriptor;
 class MemoryTarget : public platform::zip::UnzipTarget {
 public:
     MemoryTarget() : file_(memfd_create("member", MFD_CLOEXEC)) {}
+    // A small file system, as a full $TMPDIR would be: what an archive
+    // declares is written in memory here.
+    void CheckRoom(const std::vector<platform::zip::PlannedEntry>& plan) override {
+        uint64_t bytes = 0;
+        for (const auto& entry : plan) {
+            if (entry.size > kRoom - bytes) throw platform::TextError("no room");
+            bytes += entry.size;
+        }
+    }
     void MakeFolder(const std::vector<std::string>& path) override {
         if (path.empty()) std::abort();
     }
@@ -42,6 +51,7 @@ public:
     int Fd() const { return file_.Get(); }
 
 private:
+    static constexpr uint64_t kRoom = 64u << 20;
     FileDescriptor file_;
 };
 

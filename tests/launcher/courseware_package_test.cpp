@@ -21,9 +21,12 @@
 #include "platform/forms/tapplication.h"
 #include "platform/forms/tsp_tbx_label.h"
 #include "platform/forms/tsp_tbx_progress_bar.h"
+#include "platform/zip/member_path.h"
 #include "qnutils/qn_lang_utils.h"
+#include "qnutils/tqn_sysfn.h"
 #include "qnutils/tqn_translator.h"
 #include "tests/support/child_process.h"
+#include "tests/support/descriptor_limit.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/zip_builder.h"
@@ -64,6 +67,13 @@ mode_t ModeOf(const fs::path& path) {
     struct stat info {};
     EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
     return info.st_mode & 07777;
+}
+
+// "d/d/.../d" with `levels` parts.
+std::string Levels(size_t levels) {
+    std::string name = "d";
+    for (size_t i = 1; i < levels; ++i) name += "/d";
+    return name;
 }
 
 const std::string& LauncherImage() {
@@ -196,6 +206,23 @@ TEST_F(CoursewarePackageTest, WithoutLanguageFileTheResultIsTheFolder) {
     EXPECT_EQ(form_->ExtractLanguageFile(), form_->TempDir());
 }
 
+// As deep as member names may go: extracted, and removed by the clean-up,
+// with a few descriptors at hand.
+TEST_F(CoursewarePackageTest, TheDeepestTreeIsExtractedAndCleanedWithFewDescriptors) {
+    const std::string deepest = Levels(platform::zip::kMaxMemberDepth);
+    UsePackage(testsupport::PackageBytes(
+        "image", testsupport::ZipBytes({{.name = "index.htm", .data = "x"}, {.name = deepest, .data = "deep"}})));
+    {
+        const testsupport::DescriptorLimit limit(16);
+        ASSERT_TRUE(form_->IsPackedExe());
+        form_->ExtractLanguageFile();
+        form_->UnzipCourseware();
+        EXPECT_EQ(testsupport::ReadFileBytes(form_->TempDir() + deepest), "deep");
+        qnutils::TQNSysfn::DeleteDir(form_->TempDir());
+    }
+    EXPECT_TRUE(UnderTmp().empty());
+}
+
 struct HostileCase {
     std::string name;
     std::string bytes;
@@ -204,6 +231,18 @@ struct HostileCase {
     // Besides the GUID folder: what it holds afterwards.
     std::vector<std::string> extracted;
 };
+
+// More than the file system holding `folder` has free: members of a byte
+// that each declare nearly 4 GiB.
+std::string BeyondTheFreeSpace(const std::string& image, const fs::path& folder) {
+    constexpr uint32_t kDeclared = 0xFFFFFFF0;
+    const uint64_t members = fs::space(folder).available / kDeclared + 2;
+    std::vector<ZipEntrySpec> entries = {{.name = "index.htm", .data = "x"}};
+    for (uint64_t i = 0; i < members; ++i) entries.push_back({.name = "big" + std::to_string(i), .data = "x"});
+    std::string archive = testsupport::ZipBytes(entries);
+    for (uint64_t i = 0; i < members; ++i) archive = testsupport::WithDeclaredSize(archive, "big" + std::to_string(i), kDeclared);
+    return testsupport::PackageBytes(image, archive);
+}
 
 std::vector<HostileCase> HostileCases(const fs::path& outside) {
     const std::string image = "\x7F" "ELF image";
@@ -230,6 +269,10 @@ std::vector<HostileCase> HostileCases(const fs::path& outside) {
         {"file and folder", package({{.name = "a", .data = "x"}, {.name = "a/b", .data = "y"}})},
         {"damaged CRC", testsupport::PackageBytes(image, damaged), true, true, {"a.htm", "index.htm"}},
         {"zero members", package({}), true, false, {}},
+        {"the archived folder's own entry", package({{.name = "./"}, {.name = "./index.htm", .data = "x"}}), true,
+         false, {"index.htm"}},
+        {"one level too deep", package({index, {.name = Levels(129), .data = "x"}})},
+        {"beyond the free space", BeyondTheFreeSpace(image, outside)},
         {"under 7 bytes", "xEXE", false},
         {"lower-case exe", testsupport::PackageBytes(image, archive).substr(0, image.size() + archive.size() + 4) + "exe",
          false},

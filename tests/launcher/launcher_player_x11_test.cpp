@@ -60,16 +60,7 @@ std::string LessonPage(const std::string& recording) {
            "</script></body></html>";
 }
 
-class LauncherPlayerX11 : public LauncherProgramX11 {
-protected:
-    // The next debug line of the launcher holding `text`.
-    std::optional<std::string> LineWith(const std::string& text) {
-        while (const auto line = testsupport::ReadLine(errors_.read.Get())) {
-            if (line->find(text) != std::string::npos) return line;
-        }
-        return std::nullopt;
-    }
-};
+using LauncherPlayerX11 = LauncherProgramX11;
 
 TEST_F(LauncherPlayerX11, APagePlaysItsLessonInTheObjectsBoxAndItsCloseEndsTheLauncher) {
     signal(SIGPIPE, SIG_IGN);

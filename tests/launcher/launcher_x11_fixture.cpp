@@ -1,6 +1,33 @@
 #include "tests/launcher/launcher_x11_fixture.h"
 
+#include <poll.h>
+
+#include <chrono>
+
 namespace launchertest {
+
+std::optional<std::string> LauncherProgramX11::NextLine() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        const size_t end = unread_.find('\n');
+        if (end != std::string::npos) {
+            std::string line = unread_.substr(0, end);
+            unread_.erase(0, end + 1);
+            return line;
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        pollfd ready{errors_.read.Get(), POLLIN, 0};
+        const int polled = ::poll(&ready, 1, static_cast<int>(std::max<long long>(left, 0)));
+        if (polled < 0 && errno == EINTR) continue;
+        if (polled <= 0) return std::nullopt;
+        char block[65536];
+        const ssize_t got = ::read(errors_.read.Get(), block, sizeof block);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return std::nullopt;
+        unread_.append(block, static_cast<size_t>(got));
+    }
+}
 
 std::string WindowTitle(Display* display, Window window) {
     Atom type = 0;

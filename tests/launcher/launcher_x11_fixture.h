@@ -178,16 +178,43 @@ protected:
         errors_.write.Close();
         return launcher;
     }
+    // The launcher's next debug line; none at its end or when none comes
+    // for 20 s. Read in blocks: a page may make it write thousands.
+    std::optional<std::string> NextLine();
     // The next debug line of the launcher that begins with `prefix`.
     std::optional<std::string> LineStarting(const std::string& prefix) {
-        while (const auto line = testsupport::ReadLine(errors_.read.Get())) {
+        while (const auto line = NextLine()) {
             if (line->rfind(prefix, 0) == 0) return line;
         }
         return std::nullopt;
     }
+    // The next debug line of the launcher holding `text`.
+    std::optional<std::string> LineWith(const std::string& text) {
+        while (const auto line = NextLine()) {
+            if (line->find(text) != std::string::npos) return line;
+        }
+        return std::nullopt;
+    }
+    // A package of the built launcher holding `entries`, as temp_/app/`name`.
+    fs::path MakePackage(const std::string& name, const std::vector<testsupport::ZipEntrySpec>& entries) {
+        const fs::path package = temp_ / "app" / name;
+        fs::create_directories(package.parent_path());
+        const std::string image = testsupport::ReadFileBytes(testsupport::BinFolder() / "brannock");
+        testsupport::WriteFileBytes(package, testsupport::PackageBytes(image, testsupport::ZipBytes(entries)));
+        fs::permissions(package, fs::perms::owner_all);
+        return package;
+    }
+    // The extraction folder the launcher reports with its start page.
+    std::optional<fs::path> ExtractionFolder() {
+        const std::string prefix = "brannock: start page ";
+        const auto line = LineStarting(prefix);
+        if (!line) return std::nullopt;
+        return fs::path(line->substr(prefix.size())).parent_path();
+    }
 
     testsupport::TempDir temp_;
     testsupport::Pipe errors_ = testsupport::MakePipe();
+    std::string unread_;  // read from errors_, not yet a line
 };
 
 

@@ -142,16 +142,10 @@ TEST_F(LauncherProgramX11, ShowsItsPageOverTheWorkAreaAndItsExitButtonEndsItAndI
     // Everybody may enter, so a process of another user can run a copy.
     fs::permissions(temp_.path(), fs::perms::all & ~fs::perms::group_write & ~fs::perms::others_write);
     const std::string name = UniqueName("kvdlesson");
-    const fs::path package = temp_ / "app" / name;
-    fs::create_directories(package.parent_path());
+    const fs::path package =
+        MakePackage(name, {{.name = "index.htm", .data = kLessonPage},
+                           {.name = "en.lng", .data = "[TAppStr]\r\nConfirmExit=Leave this lesson?\r\n"}});
     fs::create_directories(temp_ / "tmp");
-    const std::string image = testsupport::ReadFileBytes(testsupport::BinFolder() / "brannock");
-    testsupport::WriteFileBytes(
-        package, testsupport::PackageBytes(
-                     image, testsupport::ZipBytes({{.name = "index.htm", .data = kLessonPage},
-                                                   {.name = "en.lng",
-                                                    .data = "[TAppStr]\r\nConfirmExit=Leave this lesson?\r\n"}})));
-    fs::permissions(package, fs::perms::owner_all);
 
     // Namesakes the clean-up ends and others it spares.
     using testsupport::NamedHelper;
@@ -172,9 +166,9 @@ TEST_F(LauncherProgramX11, ShowsItsPageOverTheWorkAreaAndItsExitButtonEndsItAndI
         {package.string()},
         {{"TMPDIR", (temp_ / "tmp").string()}, {"KVD_COM_REGISTRY", (temp_ / "registry").string()}});
 
-    const auto startPage = LineStarting("brannock: start page ");
-    ASSERT_TRUE(startPage);
-    const fs::path folder = fs::path(startPage->substr(std::string("brannock: start page ").size())).parent_path();
+    const auto extracted = ExtractionFolder();
+    ASSERT_TRUE(extracted);
+    const fs::path folder = *extracted;
     EXPECT_EQ(folder.parent_path(), temp_ / "tmp");
     gchar* uri = g_filename_to_uri((folder / "index.htm").c_str(), nullptr, nullptr);
     ASSERT_NE(uri, nullptr);
@@ -215,6 +209,59 @@ TEST_F(LauncherProgramX11, ShowsItsPageOverTheWorkAreaAndItsExitButtonEndsItAndI
     if (otherUser) {
         EXPECT_TRUE(otherUser->Answers());
     }
+}
+
+// A page that asks to close the window 20,000 times, and a frame of it that
+// posts the close message 20,000 times: one question, asked while the rest
+// come and go; the launcher lives on, and Yes ends it.
+TEST_F(LauncherProgramX11, ACloseStormFromThePageAndAFrameAsksOnceAndYesEndsIt) {
+    signal(SIGPIPE, SIG_IGN);
+    const std::string storm = "for (var i = 0; i < 20000; ++i) ";
+    const fs::path package = MakePackage(
+        UniqueName("kvdstorm"),
+        {{.name = "index.htm",
+          .data = "<html><body><iframe src='frame.htm'></iframe><script>window.onload = function () {" + storm +
+                  "window.close(); alert('page storm done'); };</script></body></html>"},
+         {.name = "frame.htm",
+          .data = "<html><body><script>" + storm +
+                  "window.webkit.messageHandlers.kvdCloseWindow.postMessage('');"
+                  "alert('frame storm done');</script></body></html>"}});
+    fs::create_directories(temp_ / "tmp");
+    const auto launcher = StartLauncher({package.string()}, {{"TMPDIR", (temp_ / "tmp").string()},
+                                                             {"KVD_COM_REGISTRY", (temp_ / "registry").string()}});
+    const auto folder = ExtractionFolder();
+    ASSERT_TRUE(folder);
+
+    // Both storms have run to their end: the launcher is alive.
+    int questions = 0;
+    bool pageDone = false;
+    bool frameDone = false;
+    const auto read = [&](const std::function<bool()>& until) {
+        while (!until()) {
+            const auto line = NextLine();
+            if (!line) return false;
+            if (line->starts_with("box: ")) ++questions;
+            pageDone = pageDone || line->ends_with(": page storm done");
+            frameDone = frameDone || line->ends_with(": frame storm done");
+        }
+        return true;
+    };
+    ASSERT_TRUE(read([&] { return pageDone && frameDone && questions > 0; }));
+    EXPECT_EQ(questions, 1);
+    Display* display = XOpenDisplay(GtkSession::Get().DisplayName().c_str());
+    ASSERT_NE(display, nullptr);
+    ASSERT_TRUE(RunGlibUntil([&] { return FocusedWindowTitled(display, "确认") != 0; }));
+    Screenshot("launcher_close_storm_question");
+    EXPECT_EQ(ViewableTopLevels(display), 2) << "the launcher's window and one question";
+    ASSERT_TRUE(PressEnterIn(display, "确认"));
+    XCloseDisplay(display);
+
+    read([] { return false; });  // to the end of its output
+    EXPECT_EQ(questions, 1);
+    const std::optional<int> status = launcher->WaitForExit();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    EXPECT_FALSE(fs::exists(*folder));
 }
 
 }  // namespace

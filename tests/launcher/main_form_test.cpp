@@ -17,6 +17,7 @@
 #include "launcher/tapp_str.h"
 #include "platform/base/debug_output.h"
 #include "platform/base/message_box_flags.h"
+#include "platform/base/message_box_interceptor.h"
 #include "platform/com/hresult.h"
 #include "platform/web/browser.h"
 #include "qnutils/text_case.h"
@@ -182,6 +183,33 @@ TEST_F(MainFormTest, YesNavigatesToBlankAtTheNextTickAndItsCompletionCleansUpAtT
     EXPECT_EQ(killed_, std::vector<std::string>{"kvd-lesson"});
     EXPECT_TRUE(removed_.empty()) << "no package, no folder";
     EXPECT_EQ(Quits(), 1) << "a launcher the walk did not end still ends";
+}
+
+// A page that asks to close again and again (window.close() in a loop, from
+// any frame): while the question is open its requests are answered without
+// another box, and after Yes none asks again; Yes still ends it.
+TEST_F(MainFormTest, OneExitQuestionAtATimeAndNoneAfterYes) {
+    StartShowing();
+    const std::string prompt = launcher::AppStr().ConfirmCloseWnd1();
+    int boxes = 0;
+    const platform::MessageBoxInterceptor answering([&](const platform::MessageBoxCall&) {
+        if (++boxes > 1) return platform::IDNO;
+        for (int i = 0; i < 1000; ++i) EXPECT_TRUE(Raise(prompt, platform::web::kCloseWindowType));
+        EXPECT_TRUE(Raise("an alert"));
+        return platform::IDYES;
+    });
+    platform::DebugCapture debug;
+    EXPECT_TRUE(Raise(prompt, platform::web::kCloseWindowType));
+    EXPECT_EQ(boxes, 1);
+    EXPECT_TRUE(debug.Contains("web: message handled without asking: the host is answering one"));
+    EXPECT_TRUE(Raise(prompt, platform::web::kCloseWindowType));
+    EXPECT_EQ(boxes, 1) << "asked again after Yes";
+
+    Advance(10);
+    EXPECT_EQ(Navigations().back(), "about:blank");
+    Browser().CompleteNavigation("about:blank");
+    Advance(10);
+    EXPECT_TRUE(CleanedUp());
 }
 
 TEST_F(MainFormTest, ThePagesOwnBlankAndOnlyBlankLeadsToTheCleanUp) {

@@ -1,8 +1,10 @@
 #include "qnutils/tqn_sysfn.h"
 
+#include "tests/support/descriptor_limit.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -100,6 +102,29 @@ TEST(TQNSysfn, DeleteDirRemovesLinksButNeverEntersThem) {
     TQNSysfn::DeleteDir((outside / "keep.txt").string());
     EXPECT_TRUE(fs::exists(outside / "keep.txt"));
     TQNSysfn::DeleteDir((dir / "missing").string());
+}
+
+// A tree far deeper than the descriptors the process may open, made and
+// removed through descriptors (its paths are longer than PATH_MAX).
+TEST(TQNSysfn, DeleteDirRemovesATreeDeeperThanTheDescriptorsAtHand) {
+    constexpr int kLevels = 200;
+    testsupport::TempDir dir;
+    fs::create_directory(dir / "deep");
+    int folder = open((dir / "deep").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; level < kLevels && folder >= 0; ++level) {
+        close(openat(folder, "file", O_WRONLY | O_CREAT | O_CLOEXEC, 0400));
+        mkdirat(folder, "d", 0700);
+        const int next = openat(folder, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(folder);
+        folder = next;
+    }
+    ASSERT_GE(folder, 0);
+    close(folder);
+    {
+        const testsupport::DescriptorLimit limit(8);
+        TQNSysfn::DeleteDir((dir / "deep").string());
+    }
+    EXPECT_FALSE(fs::exists(dir / "deep"));
 }
 
 // "/" is tried for real, in a child confined to a fresh root (chroot, so

@@ -183,6 +183,18 @@ INSTANTIATE_TEST_SUITE_P(
         FontCase{"StylesAreCaseSensitive", "Arial;clRed;-11;0;8;bold", true, "Arial", clRed, -11, 0},
         FontCase{"SizeDecidesTheHeight", "Arial;clRed;-20;0;8;", true, "Arial", clRed, -11, 0},
         FontCase{"BadNumber", "Arial;clRed;x;0;8;", false},
+        // Sizes as a package's language file may give them: those beyond
+        // 2,048 pixels (at 96 dpi), or a height beyond, are malformed.
+        FontCase{"SizeZero", "Tahoma;clWindowText;-11;0;0;", true, "Tahoma", clWindowText, 0, 0},
+        FontCase{"NegativeSize", "Tahoma;clWindowText;-11;0;-11;", true, "Tahoma", clWindowText, 15, 0},
+        FontCase{"LargestSize", "Tahoma;clWindowText;-11;0;1536;", true, "Tahoma", clWindowText, -2048, 0},
+        FontCase{"Size2049", "Tahoma;clWindowText;-11;0;2049;", false},
+        FontCase{"Size100000", "Tahoma;clWindowText;-11;0;100000;", false},
+        FontCase{"SizeToINT32_MIN", "Tahoma;clWindowText;-11;0;1610612736;", false},
+        FontCase{"SizeINT_MAX", "Tahoma;clWindowText;-11;0;2147483647;", false},
+        FontCase{"SizeINT_MIN", "Tahoma;clWindowText;-11;0;-2147483648;", false},
+        FontCase{"HeightBeyond", "Tahoma;clWindowText;-2049;0;8;", false},
+        FontCase{"HeightINT_MIN", "Tahoma;clWindowText;-2147483648;0;8;", false},
         FontCase{"BadColour", "Arial;clNoColour;-11;0;8;", false},
         FontCase{"BadPitch", "Arial;clRed;-11;7;8;", false},
         FontCase{"FiveFields", "Arial;clRed;-11;0;8", false}),

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string_view>
 
 #include "platform/base/byte_order.h"
 #include "platform/base/text.h"
@@ -85,6 +86,30 @@ std::string ZipBytes(const std::vector<ZipEntrySpec>& entries) {
     const TempDir temp;
     WriteZip(temp / "archive.zip", entries);
     return ReadFileBytes(temp / "archive.zip");
+}
+
+std::string WithDeclaredSize(std::string archive, const std::string& name, uint32_t size) {
+    // Signature, where the uncompressed size, the name's length and the
+    // name lie in a local and in a central header.
+    struct Header {
+        uint32_t signature;
+        size_t sizeAt;
+        size_t nameLengthAt;
+        size_t nameAt;
+    };
+    for (const Header header : {Header{0x04034b50, 22, 26, 30}, Header{0x02014b50, 24, 28, 46}}) {
+        uint8_t signature[4];
+        platform::WriteLe32(signature, header.signature);
+        const std::string_view mark(reinterpret_cast<const char*>(signature), 4);
+        for (size_t at = archive.find(mark); at != std::string::npos; at = archive.find(mark, at + 1)) {
+            if (at + header.nameAt > archive.size()) break;
+            const auto* bytes = reinterpret_cast<const uint8_t*>(archive.data() + at);
+            const size_t nameLength = bytes[header.nameLengthAt] | bytes[header.nameLengthAt + 1] << 8;
+            if (archive.compare(at + header.nameAt, nameLength, name) != 0 || nameLength != name.size()) continue;
+            platform::WriteLe32(reinterpret_cast<uint8_t*>(archive.data() + at + header.sizeAt), size);
+        }
+    }
+    return archive;
 }
 
 std::string PackageBytes(const std::string& image, const std::string& archive, std::optional<int32_t> offset) {

@@ -29,6 +29,11 @@ void WriteZip(const std::filesystem::path& path, const std::vector<ZipEntrySpec>
 // The archive's bytes.
 std::string ZipBytes(const std::vector<ZipEntrySpec>& entries);
 
+// `archive` with the uncompressed size that its local and central headers
+// declare for every member named `name` replaced by `size` (a hostile
+// archive's claim; its data stays as it was).
+std::string WithDeclaredSize(std::string archive, const std::string& name, uint32_t size);
+
 // A courseware package: `image`, then `archive`, then the trailer (the
 // offset, little-endian 32 bits, and "EXE"). The offset is the archive's
 // start unless `offset` gives another.

@@ -9,6 +9,7 @@
 #include "platform/forms/colors.h"
 #include "platform/forms/delimited_text.h"
 #include "platform/forms/int_text.h"
+#include "platform/forms/tcontrol.h"
 #include "platform/forms/tfont.h"
 
 namespace {
@@ -95,6 +96,27 @@ TEST(TFont, SizeAndHeightAtNinetySixPixelsPerInch) {
     EXPECT_EQ(MulDiv(-11, 72, 96), -8);
     EXPECT_EQ(MulDiv(3, 1, 2), 2);
     EXPECT_EQ(MulDiv(-3, 1, 2), -2);
+}
+
+// Sizes and heights at the ends of 32 bits (a language file can give any):
+// computed without overflow, and no back end is asked for more than
+// kMaxFontPixels.
+TEST(TFont, ExtremeSizesStayWithinRangeAndBackEndsGetAtMostTheLargestFont) {
+    EXPECT_EQ(MulDiv(INT32_MAX, 96, 72), -1);
+    EXPECT_EQ(MulDiv(1, 1, 0), -1);
+    EXPECT_EQ(MulDiv64(INT32_MIN, 96, 72), -2863311531);
+    const int32_t sizes[] = {INT32_MAX, INT32_MIN, 1610612736, -1610612736, 100000};
+    for (const int32_t points : sizes) {
+        TFont font;
+        font.SetSize(points);
+        EXPECT_EQ(font.Height() < 0, points > 0) << points;
+        EXPECT_EQ(PeerFontOf(font).pixelHeight, kMaxFontPixels) << points;
+    }
+    TFont font;
+    font.SetHeight(INT32_MIN);
+    EXPECT_EQ(PeerFontOf(font).pixelHeight, kMaxFontPixels);
+    font.SetHeight(-11);
+    EXPECT_EQ(PeerFontOf(font).pixelHeight, 11);
 }
 
 }  // namespace

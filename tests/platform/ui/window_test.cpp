@@ -175,6 +175,10 @@ TEST_F(WindowTest, ResizeSendsSizeAndKeepsContent) {
     EXPECT_EQ(pixels.PixelAt(10, 0), ui::kBlack);
     ui::SetWindowPos(w, ui::Rect::FromSize(0, 0, 1, 1), ui::SWP_NOSIZE);
     EXPECT_EQ(ui::GetWindowRect(w), ui::Rect::FromSize(0, 0, 20, 8));
+    // Through no width and back: nothing to keep.
+    ui::SetWindowPos(w, ui::Rect::FromSize(0, 0, 0, 8), ui::SWP_NOZORDER);
+    ui::SetWindowPos(w, ui::Rect::FromSize(0, 0, 4, 4), ui::SWP_NOZORDER);
+    EXPECT_EQ(ui::testing::ReadWindowPixels(w).PixelAt(3, 3), ui::kBlack);
     ui::DestroyWindow(w);
 }
 

@@ -101,6 +101,26 @@ TEST_P(RequestTest, ARequestIsHandledOnlyWhenTheHandlerGivesSOk) {
     EXPECT_TRUE(debug.Contains(c.handled ? "web: message handled" : "web: message not handled"));
 }
 
+// A host's box runs a loop of its own in which the page goes on: what the
+// page asks meanwhile is handled at once and never reaches the host.
+TEST_F(EmbeddedBrowserTest, ARequestWhileTheHostIsAnsweringOneIsHandledWithoutIt) {
+    form_->Show();
+    std::vector<std::string> seen;
+    std::vector<bool> nestedAnswers;
+    wb_->OnShowMessage = [&](Persistent&, const MessageRequest& request, int32_t&) {
+        seen.push_back(request.text);
+        if (request.text == "nested") return platform::com::S_FALSE;
+        nestedAnswers.push_back(Browser().RaiseShowMessage({"nested", "", platform::web::kConfirmType}));
+        return platform::com::S_FALSE;
+    };
+    platform::DebugCapture debug;
+    EXPECT_FALSE(Browser().RaiseShowMessage({"first", "", platform::web::kAlertType}));
+    EXPECT_FALSE(Browser().RaiseShowMessage({"second", "", platform::web::kAlertType})) << "one at a time, not one";
+    EXPECT_EQ(seen, (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(nestedAnswers, (std::vector<bool>{true, true}));
+    EXPECT_TRUE(debug.Contains("web: message handled without asking: the host is answering one"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Answers, RequestTest,
                          testing::Values(RequestCase{"no_handler", false, 0, false, false},
                                          RequestCase{"s_ok", true, platform::com::S_OK, false, true},

@@ -50,28 +50,36 @@ void PageControlsTest::TearDown() {
     ::unsetenv(com::kRegistryVariable);
 }
 
-void PageControlsTest::Create(const std::string& proxy, const std::string& classId) {
-    controls_.HandleMessage(json{{"kind", "create"}, {"proxy", proxy}, {"classid", classId}}.dump());
+void PageControlsTest::Send(json message, const FrameKeys& from) {
+    message["frame"] = from.frame;
+    if (message["kind"] == "create" || message["kind"] == "box") message["placer"] = from.placer;
+    controls_.HandleMessage(message.dump());
 }
 
-void PageControlsTest::Call(const std::string& proxy, const std::string& member, const json& args) {
-    controls_.HandleMessage(json{{"kind", "call"}, {"proxy", proxy}, {"member", member}, {"args", args}}.dump());
+void PageControlsTest::Create(const std::string& proxy, const std::string& classId, const FrameKeys& from) {
+    Send(json{{"kind", "create"}, {"proxy", proxy}, {"classid", classId}}, from);
 }
 
-void PageControlsTest::Put(const std::string& proxy, const std::string& member, const json& value) {
-    controls_.HandleMessage(
-        json{{"kind", "put"}, {"proxy", proxy}, {"member", member}, {"args", json::array({value})}}.dump());
+void PageControlsTest::Call(const std::string& proxy, const std::string& member, const json& args,
+                            const FrameKeys& from) {
+    Send(json{{"kind", "call"}, {"proxy", proxy}, {"member", member}, {"args", args}}, from);
 }
 
-void PageControlsTest::Box(const std::string& proxy, int left, int top, int width, int height, bool visible) {
-    controls_.HandleMessage(json{{"kind", "box"},
-                                 {"proxy", proxy},
-                                 {"left", left},
-                                 {"top", top},
-                                 {"width", width},
-                                 {"height", height},
-                                 {"visible", visible}}
-                                .dump());
+void PageControlsTest::Put(const std::string& proxy, const std::string& member, const json& value,
+                           const FrameKeys& from) {
+    Send(json{{"kind", "put"}, {"proxy", proxy}, {"member", member}, {"args", json::array({value})}}, from);
+}
+
+void PageControlsTest::Box(const std::string& proxy, int left, int top, int width, int height, bool visible,
+                           const FrameKeys& from) {
+    Send(json{{"kind", "box"},
+              {"proxy", proxy},
+              {"left", left},
+              {"top", top},
+              {"width", width},
+              {"height", height},
+              {"visible", visible}},
+         from);
 }
 
 json PageControlsTest::Mirrored(const std::string& proxy, const std::string& name) const {

@@ -54,16 +54,28 @@ public:
     std::vector<ui::Window> made;
 };
 
+// A frame's keys, as its page side sends them (page_message.h).
+struct FrameKeys {
+    std::string frame;
+    std::string placer;
+};
+inline const FrameKeys kPageFrame{"0123456789abcdef0123456789abcdef", "fedcba9876543210fedcba9876543210"};
+
 class PageControlsTest : public testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
 
+    // A message of the page's frame `from`: its frame key added, and its
+    // placer key to a create or a box.
+    void Send(json message, const FrameKeys& from = kPageFrame);
     // The page's messages.
-    void Create(const std::string& proxy, const std::string& classId);
-    void Call(const std::string& proxy, const std::string& member, const json& args = json::array());
-    void Put(const std::string& proxy, const std::string& member, const json& value);
-    void Box(const std::string& proxy, int left, int top, int width, int height, bool visible = true);
+    void Create(const std::string& proxy, const std::string& classId, const FrameKeys& from = kPageFrame);
+    void Call(const std::string& proxy, const std::string& member, const json& args = json::array(),
+              const FrameKeys& from = kPageFrame);
+    void Put(const std::string& proxy, const std::string& member, const json& value, const FrameKeys& from = kPageFrame);
+    void Box(const std::string& proxy, int left, int top, int width, int height, bool visible = true,
+             const FrameKeys& from = kPageFrame);
     // The value of `name` in the last mirror of `proxy` (null when none).
     json Mirrored(const std::string& proxy, const std::string& name) const;
 

@@ -203,7 +203,7 @@ TEST_F(PagePlayerTest, MirrorsEveryHundredMillisecondsWhileAControlLives) {
     EXPECT_GT(Position("a"), 0);
 
     time_.FreeRun(true);  // the run's thread is joined
-    controls_.HandleMessage(json{{"kind", "release"}, {"proxy", "a"}}.dump());
+    Send(json{{"kind", "release"}, {"proxy", "a"}});
     time_.Advance(kMirrorPeriodMs);
     pellorintest::PumpMessages();
     EXPECT_EQ(page_.TakeKinds(), (Kinds{"mirror"}));

@@ -142,6 +142,13 @@ TEST_F(PageControlsTest, DropsBadMessagesWithADebugLine) {
         {{{"kind", "box"}, {"proxy", "p"}, {"left", 0}, {"top", 0}, {"width", 1e6}, {"height", 1e6}, {"visible", true}},
          "bad box"},
         {{{"kind", "explode"}, {"proxy", "p"}}, "unknown kind"},
+        {{{"kind", "call"}, {"proxy", "p"}, {"member", "Stop"}, {"frame", "short"}}, "bad frame key"},
+        {{{"kind", "call"}, {"proxy", "p"}, {"member", "Stop"}, {"frame", std::string(65, 'k')}}, "bad frame key"},
+        {{{"kind", "call"}, {"proxy", "p"}, {"member", "Stop"}, {"frame", "0123456789abcdef+"}}, "bad frame key"},
+        {{{"kind", "call"}, {"proxy", "p"}, {"member", "Stop"}, {"frame", nullptr}}, "bad frame key"},
+        {{{"kind", "box"}, {"proxy", "p"}, {"left", 0}, {"top", 0}, {"width", 1}, {"height", 1}, {"visible", true},
+          {"placer", 5}},
+         "bad placer key"},
         {"not an object", "not a JSON object"},
         {"[1,2]", "not a JSON object"},
         {std::string("{\"kind\":\"call\"") + std::string(kMaxPageMessage, ' ') + "}", "message too long"},
@@ -149,7 +156,18 @@ TEST_F(PageControlsTest, DropsBadMessagesWithADebugLine) {
     for (const auto& c : bad) {
         platform::DebugCapture capture;
         page_.messages.clear();
-        controls_.HandleMessage(c.message.is_string() ? c.message.get<std::string>() : c.message.dump());
+        if (c.message.is_string()) {
+            controls_.HandleMessage(c.message.get<std::string>());
+        } else {
+            // The page frame's keys unless the case gives its own.
+            json message = c.message;
+            const json keys = {{"frame", kPageFrame.frame}, {"placer", kPageFrame.placer}};
+            for (const auto& [key, value] : keys.items()) {
+                if (!message.contains(key)) message[key] = value;
+                if (message[key].is_null()) message.erase(key);
+            }
+            controls_.HandleMessage(message.dump());
+        }
         const auto dropped = Dropped(capture.Lines());
         ASSERT_EQ(dropped.size(), 1u) << c.message.dump().substr(0, 200);
         EXPECT_NE(dropped[0].find(c.reason), std::string::npos) << dropped[0].substr(0, 200) << " for " << c.reason;
@@ -173,19 +191,115 @@ TEST_F(PageControlsTest, BoxesPlaceTheFrameAndReleaseLeavesNoWindow) {
     Box("one", 40, -40, 320, 260, false);
     EXPECT_FALSE(ui::IsWindowVisible(frames_.made[0]));
 
-    controls_.HandleMessage(json{{"kind", "release"}, {"proxy", "one"}}.dump());
+    Send(json{{"kind", "release"}, {"proxy", "one"}});
     EXPECT_EQ(controls_.Count(), 1u);
     EXPECT_FALSE(ui::IsWindow(frames_.made[0]));
     // A released proxy is gone: its messages are dropped, a second release
     // (the page's own, after a load released it here) without a word.
     platform::DebugCapture capture;
-    controls_.HandleMessage(json{{"kind", "release"}, {"proxy", "one"}}.dump());
+    Send(json{{"kind", "release"}, {"proxy", "one"}});
     EXPECT_TRUE(capture.Lines().empty());
     Call("one", "Stop");
     EXPECT_TRUE(capture.Contains("no proxy one"));
     controls_.ReleaseAll();
     EXPECT_EQ(controls_.Count(), 0u);
     EXPECT_FALSE(ui::IsWindow(frames_.made[1]));
+}
+
+// Any frame can post page messages: a proxy answers only the frame that
+// created it (its key; for boxes, its placer key, which the frames above
+// it hold too), and no frame can take the names another frame routes by.
+TEST_F(PageControlsTest, AProxyAnswersOnlyItsOwnFrame) {
+    const FrameKeys foreign{"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"};
+    Create("f-top:1", kPlayerClassId);
+    Create("f0-frame:1", kPlayerClassId, foreign);
+    ASSERT_EQ(controls_.Count(), 2u);
+    ASSERT_EQ(frames_.made.size(), 2u);
+
+    platform::DebugCapture debug;
+    const size_t sent = page_.messages.size();
+    Put("f-top:1", "ShowProgressBar", true, foreign);
+    Call("f-top:1", "SeekPos", {1000}, foreign);
+    Box("f-top:1", 10, 10, 100, 100, true, foreign);
+    Box("f-top:1", 10, 10, 100, 100, true, {kPageFrame.frame, foreign.placer});
+    Send(json{{"kind", "release"}, {"proxy", "f-top:1"}}, foreign);
+    Create("f-top:2", kPlayerClassId, foreign);
+    EXPECT_EQ(Dropped(debug.Lines()),
+              (std::vector<std::string>{
+                  "web: page message dropped: f-top:1: sent by another frame",
+                  "web: page message dropped: f-top:1: sent by another frame",
+                  "web: page message dropped: f-top:1: sent by another frame",
+                  "web: page message dropped: f-top:1: sent by another frame",
+                  "web: page message dropped: f-top:1: sent by another frame",
+                  "web: page message dropped: f-top:2: named as another frame's",
+              }));
+    EXPECT_EQ(page_.messages.size(), sent) << "nothing answered";
+    EXPECT_EQ(controls_.Count(), 2u);
+    EXPECT_FALSE(ui::IsWindowVisible(frames_.made[0]));
+
+    // Each frame's own messages work; the frame above places with the
+    // placer key alone.
+    Put("f-top:1", "ShowProgressBar", true);
+    EXPECT_EQ(Mirrored("f-top:1", "ShowProgressBar"), true);
+    Put("f0-frame:1", "ShowProgressBar", true, foreign);
+    EXPECT_EQ(Mirrored("f0-frame:1", "ShowProgressBar"), true);
+    Box("f0-frame:1", 10, 10, 100, 100, true, {kPageFrame.frame, foreign.placer});
+    EXPECT_TRUE(ui::IsWindowVisible(frames_.made[1]));
+}
+
+// Frame names are kept for a bounded number of frames: a page whose frames
+// come and go by the thousand still hosts, and a frame with a live control
+// keeps its name.
+TEST_F(PageControlsTest, FrameNamesStayBoundedAndFramesWithControlsKeepTheirs) {
+    const FrameKeys foreign{"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"};
+    Create("f-live:1", kPlayerClassId);
+    for (size_t i = 0; i < kMaxPageFrames; ++i) {
+        Create("f" + std::to_string(i) + "-gone:1", "clsid:00000000-1111-2222-3333-444444444444", foreign);
+    }
+    Create("f-new:1", kPlayerClassId, foreign);
+    EXPECT_FALSE(page_.Last("members", "f-new:1").is_null());
+    platform::DebugCapture debug;
+    Create("f-live:2", kPlayerClassId, foreign);
+    EXPECT_TRUE(debug.Contains("web: page message dropped: f-live:2: named as another frame's"));
+}
+
+// A page of a thousand objects: the first kMaxPageControls are hosted, the
+// rest stay inert with one debug line each; their boxes together cover at
+// most kMaxPageControlArea, a box past it is dropped and the control keeps
+// its last one.
+TEST_F(PageControlsTest, APageHostsBoundedControlsOverABoundedArea) {
+    platform::DebugCapture debug;
+    for (int i = 1; i <= 1000; ++i) Create("f-x:" + std::to_string(i), kPlayerClassId);
+    EXPECT_EQ(controls_.Count(), kMaxPageControls);
+    for (size_t i = 1; i <= 1000; ++i) {
+        const std::string proxy = "f-x:" + std::to_string(i);
+        EXPECT_EQ(page_.Last("members", proxy).is_null(), i > kMaxPageControls) << proxy;
+        EXPECT_EQ(page_.Last("inert", proxy).is_null(), i <= kMaxPageControls) << proxy;
+    }
+    EXPECT_EQ(Dropped(debug.Lines()).size(), 1000 - kMaxPageControls);
+    EXPECT_TRUE(debug.Contains("web: page message dropped: f-x:33: more than 32 controls on the page"));
+
+    // Two boxes of half the area each fill it.
+    constexpr int kWidth = 3840, kHeight = 2160;
+    static_assert(2 * kWidth * kHeight == kMaxPageControlArea);
+    Box("f-x:1", 0, 0, kWidth, kHeight);
+    Box("f-x:2", 0, 0, kWidth, kHeight, false);
+    EXPECT_EQ(ui::GetWindowRect(frames_.made[1]), ui::Rect::FromSize(0, 0, kWidth, kHeight));
+    platform::DebugCapture areas;
+    Box("f-x:3", 0, 0, 1, 1);
+    Box("f-x:2", 0, 0, kWidth, kHeight + 1);
+    EXPECT_EQ(Dropped(areas.Lines()),
+              (std::vector<std::string>{
+                  "web: page message dropped: f-x:3: the page's controls would cover more than 16588800 pixels",
+                  "web: page message dropped: f-x:2: the page's controls would cover more than 16588800 pixels",
+              }));
+    EXPECT_EQ(ui::GetWindowRect(frames_.made[1]), ui::Rect::FromSize(0, 0, kWidth, kHeight));
+    // A released control's area is free again, and so is its place.
+    Send(json{{"kind", "release"}, {"proxy", "f-x:1"}});
+    Box("f-x:3", 0, 0, 1, 1);
+    Create("f-x:1001", kPlayerClassId);
+    EXPECT_EQ(controls_.Count(), kMaxPageControls);
+    EXPECT_FALSE(page_.Last("members", "f-x:1001").is_null());
 }
 
 }  // namespace

@@ -13,9 +13,19 @@ namespace {
 
 using namespace platform::web;
 
+constexpr const char* kFrameKey = "0123456789abcdef";
+constexpr const char* kPlacerKey = "ABCDEFabcdef0123456789";
+
+// A message text with a frame's keys (placer keys count only in creates
+// and boxes); other texts as they are.
+std::string Keyed(const std::string& text) {
+    if (!text.starts_with("{\"kind\"")) return text;
+    return std::string("{\"frame\":\"") + kFrameKey + "\",\"placer\":\"" + kPlacerKey + "\"," + text.substr(1);
+}
+
 PageMessage Parsed(const std::string& text) {
     std::string error;
-    auto message = ParsePageMessage(text, error);
+    auto message = ParsePageMessage(Keyed(text), error);
     EXPECT_TRUE(message.has_value()) << text.substr(0, 100) << ": " << error;
     return message.value_or(PageMessage{});
 }
@@ -25,6 +35,8 @@ TEST(PageMessageTest, ReadsEachKind) {
     EXPECT_EQ(create.kind, PageMessageKind::Create);
     EXPECT_EQ(create.proxy, "f1:Player");
     EXPECT_EQ(create.classId, "clsid:ABC");
+    EXPECT_EQ(create.frame, kFrameKey);
+    EXPECT_EQ(create.placer, kPlacerKey);
 
     const PageMessage call =
         Parsed(R"({"kind":"call","proxy":"p1","member":"SeekPos","args":[6000,true,"text",null,1.5],"extra":{"a":1}})");
@@ -46,6 +58,7 @@ TEST(PageMessageTest, ReadsEachKind) {
     EXPECT_EQ(box.box.width, 320);
     EXPECT_EQ(box.box.height, 260);
     EXPECT_TRUE(box.box.visible);
+    EXPECT_EQ(box.placer, kPlacerKey);
     EXPECT_EQ(Parsed(R"({"kind":"box","proxy":"p1","left":0,"top":0,"width":8192,"height":8192,"visible":false})")
                   .box.width,
               8192);
@@ -99,8 +112,25 @@ TEST(PageMessageTest, RefusesBadTexts) {
     };
     for (const std::string& text : bad) {
         std::string error;
-        EXPECT_FALSE(ParsePageMessage(text, error).has_value()) << text.substr(0, 120);
+        EXPECT_FALSE(ParsePageMessage(Keyed(text), error).has_value()) << text.substr(0, 120);
         EXPECT_FALSE(error.empty()) << text.substr(0, 120);
+    }
+    // A frame's keys: 16 to 64 letters and digits; a placer key with each
+    // create and box.
+    const std::vector<std::string> badKeys{
+        R"({"kind":"release","proxy":"p"})",
+        R"({"kind":"release","proxy":"p","frame":"0123456789abcde"})",
+        R"({"kind":"release","proxy":"p","frame":")" + std::string(65, 'k') + "\"}",
+        R"({"kind":"release","proxy":"p","frame":"0123456789abcdef-"})",
+        R"({"kind":"release","proxy":"p","frame":16})",
+        R"({"kind":"create","proxy":"p","classid":"x","frame":"0123456789abcdef"})",
+        R"({"kind":"box","proxy":"p","left":0,"top":0,"width":1,"height":1,"visible":true,"frame":"0123456789abcdef",)"
+        R"("placer":"short"})",
+    };
+    for (const std::string& text : badKeys) {
+        std::string error;
+        EXPECT_FALSE(ParsePageMessage(text, error).has_value()) << text;
+        EXPECT_NE(error.find(" key"), std::string::npos) << text << ": " << error;
     }
 }
 

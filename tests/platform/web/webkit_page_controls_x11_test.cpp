@@ -8,9 +8,14 @@
 // page is left. Handlers in another script language do not run.
 #include "tests/platform/web/webkit_fixture.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
+#include "platform/base/debug_output.h"
 #include "tests/common/solid_recording.h"
 
 namespace webtest {
@@ -37,6 +42,128 @@ protected:
         return path;
     }
 };
+
+// This process's resident memory in MiB.
+long ResidentMiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10) / 1024;
+    }
+    return -1;
+}
+
+// A frame may know the name of the top page's proxy (here the test tells
+// it, from the debug output): its messages for that proxy are dropped, its
+// own proxy works.
+TEST_F(WebKitPageControls, AFramesMessagesForTheTopPagesProxyAreDroppedAndItsOwnWork) {
+    const std::string page = Page(
+        "index.htm",
+        "<html><body style='margin:0'>"
+        "<object id='Player' classid='clsid:BF478CE6-5492-4BD1-8DC7-C4E5B56AA39C'"
+        " style='position:absolute;left:40px;top:60px;width:100px;height:100px'></object>"
+        "<iframe src='frame.htm' style='position:absolute;left:300px;top:60px'></iframe>"
+        "<script>window.addEventListener('message', function (e) {"
+        "  if (e.data === 'attacked') alert('top ' + Player.ShowProgressBar);"
+        "});</script></body></html>");
+    Page("frame.htm",
+         "<html><body><object id='Own' classid='clsid:BF478CE6-5492-4BD1-8DC7-C4E5B56AA39C'"
+         " style='width:50px;height:50px'></object><script>"
+         "var attacked = false;"
+         "function attack(name) {"
+         "  if (attacked) return;"
+         "  attacked = true;"
+         "  var handler = window.webkit.messageHandlers.kvdControls, key = '0123456789abcdef0123456789abcdef';"
+         "  [{kind: 'put', proxy: name, member: 'ShowProgressBar', args: [true]},"
+         "   {kind: 'call', proxy: name, member: 'Stop', args: []},"
+         "   {kind: 'box', proxy: name, placer: key, left: 0, top: 0, width: 500, height: 500, visible: true},"
+         "   {kind: 'release', proxy: name},"
+         "   {kind: 'create', proxy: name.replace(/:[0-9]+$/, ':99'), placer: key,"
+         "    classid: 'clsid:BF478CE6-5492-4BD1-8DC7-C4E5B56AA39C'}].forEach(function (message) {"
+         "    message.frame = key;"
+         "    handler.postMessage(JSON.stringify(message));"
+         "  });"
+         "  Own.ShowProgressBar = true;"
+         "  Own.FileName = '" + Recording() + "';"
+         "  var wait = setInterval(function () {"
+         "    if (!(Own.Duration > 0)) return;"
+         "    clearInterval(wait);"
+         "    alert('own ' + Own.Duration + ' ' + Own.ShowProgressBar);"
+         "    parent.postMessage('attacked', '*');"
+         "  }, 10);"
+         "}"
+         // The test writes name.js once it knows the name.
+         "var tries = 0;"
+         "var poll = setInterval(function () {"
+         "  if (attacked) return clearInterval(poll);"
+         "  var script = document.createElement('script');"
+         "  script.src = 'name.js?' + ++tries;"
+         "  document.head.appendChild(script);"
+         "}, 20);"
+         "</script></body></html>");
+    platform::DebugCapture debug;
+    wb_->Navigate(page);
+    std::string topProxy;
+    ASSERT_TRUE(RunGlibUntil([&] {
+        for (const std::string& line : debug.Lines()) {
+            if (line.starts_with("web: f-") && line.find(" hosts ") != std::string::npos) {
+                topProxy = line.substr(5, line.find(' ', 5) - 5);
+            }
+        }
+        return !topProxy.empty();
+    }));
+    Page("name.js", "attack('" + topProxy + "');");
+    ASSERT_TRUE(RunGlibUntil([&] { return requests_.size() >= 2; })) << testing::PrintToString(requests_);
+    EXPECT_EQ(requests_, (std::vector<std::string>{"48 own 10000 true", "48 top false"}));
+    const std::vector<std::string> lines = debug.Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "web: page message dropped: " + topProxy + ": sent by another frame"),
+              4)
+        << testing::PrintToString(lines);
+    EXPECT_TRUE(debug.Contains(": named as another frame's"));
+}
+
+// A page of a thousand objects: the first kMaxPageControls of them are
+// hosted and the rest stay inert, so the launcher's resident memory stays
+// within kBound of what an object-less page leaves (unbounded, each control
+// takes about 4 MiB: 1,000 of them, 4 GiB).
+TEST_F(WebKitPageControls, AThousandObjectsHostTheFirstThirtyTwoInBoundedMemory) {
+    constexpr long kBoundMiB = 256;
+    const auto grid = [](const std::string& element) {
+        std::string html = "<html><body style='margin:0'>";
+        for (int i = 0; i < 1000; ++i) {
+            html += "<" + element + " class='o' classid='clsid:BF478CE6-5492-4BD1-8DC7-C4E5B56AA39C'"
+                    " style='display:inline-block;width:8px;height:8px'></" + element + ">";
+        }
+        return html +
+               "<script>"
+               "var objects = document.getElementsByClassName('o');"
+               "var check = setInterval(function () {"
+               "  var hosted = [];"
+               "  for (var i = 0; i < objects.length; ++i) if (objects[i].Duration !== undefined) hosted.push(i);"
+               "  if (hosted.length < 32 && objects[0].tagName !== 'SPAN') return;"
+               "  clearInterval(check);"
+               "  alert(hosted.length + ' hosted, from ' + hosted[0] + ' to ' + hosted[hosted.length - 1]);"
+               "}, 10);"
+               "</script></body></html>";
+    };
+    wb_->Navigate(Page("plain.htm", grid("span")));
+    ASSERT_TRUE(RunGlibUntil([&] { return requests_.size() == 1; }));
+    const long plain = ResidentMiB();
+
+    platform::DebugCapture debug;
+    wb_->Navigate(Page("objects.htm", grid("object")));
+    ASSERT_TRUE(RunGlibUntil([&] {
+        const auto lines = debug.Lines();
+        return requests_.size() == 2 &&
+               std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+                   return line.ends_with(": more than 32 controls on the page");
+               }) == 1000 - 32;
+    })) << testing::PrintToString(requests_);
+    EXPECT_EQ(requests_.back(), "48 32 hosted, from 0 to 31");
+    const long objects = ResidentMiB();
+    EXPECT_LT(objects, plain + kBoundMiB) << "no objects: " << plain << " MiB";
+    std::cout << "resident: " << plain << " MiB without objects, " << objects << " MiB with 1,000\n";
+}
 
 TEST_F(WebKitPageControls, TheProxyIsScriptedInOrderAndAnEventReachesEachHandlerFormOnceInOrder) {
     const std::string page = Page(

@@ -19,6 +19,13 @@ struct NameCase {
     bool folder = false;
 };
 
+// "d/d/.../d" with `levels` parts.
+std::string Levels(size_t levels) {
+    std::string name = "d";
+    for (size_t i = 1; i < levels; ++i) name += "/d";
+    return name;
+}
+
 TEST(MemberPathTest, NamesBecomeRelativePathsOrAreRefused) {
     const std::vector<NameCase> cases = {
         {"index.htm", {"index.htm"}},
@@ -28,6 +35,7 @@ TEST(MemberPathTest, NamesBecomeRelativePathsOrAreRefused) {
         {"sub\\", {"sub"}, true},
         {"x/C:y", {"x", "C:y"}},
         {"..x/y..", {"..x", "y.."}},
+        {"./" + Levels(kMaxMemberDepth) + "/./", std::vector<std::string>(kMaxMemberDepth, "d"), true},
         {"../x", {}},
         {"a/../../x", {}},
         {"a/..", {}},
@@ -39,9 +47,9 @@ TEST(MemberPathTest, NamesBecomeRelativePathsOrAreRefused) {
         {"c:x", {}},
         {"", {}},
         {"/", {}},
-        {"./", {}},
         {std::string(256, 'n'), {}},
         {std::string(2048, 'a') + "/" + std::string(2048, 'b'), {}},
+        {Levels(kMaxMemberDepth + 1), {}},
     };
     for (const NameCase& c : cases) {
         std::string reason;
@@ -57,6 +65,14 @@ TEST(MemberPathTest, NamesBecomeRelativePathsOrAreRefused) {
     }
     std::string reason;
     EXPECT_TRUE(ParseMemberName(std::string(255, 'n'), reason));
+    // The root itself, as archivers that archive "." write it: no parts.
+    // Whether such a name may be a file is the plan's question.
+    for (const std::string root : {"./", ".\\", "."}) {
+        const auto path = ParseMemberName(root, reason);
+        ASSERT_TRUE(path) << root;
+        EXPECT_TRUE(path->parts.empty()) << root;
+        EXPECT_EQ(path->folder, root != ".") << root;
+    }
 }
 
 ZipMember Member(std::string name, uint32_t unixMode = 0, uint64_t size = 10) {
@@ -87,6 +103,8 @@ TEST(ExtractionPlanTest, RefusesTheWholeArchiveForAnyBadMember) {
         {{Member("temp.zip")}, "reserved"},
         {{Member("temp.zip/x.lng")}, "reserved"},
         {{Member("TEMP.ZIP"), Member("temp.zip/")}, "reserved"},
+        {{Member("./"), Member(".")}, "an empty name"},
+        {{Member(Levels(kMaxMemberDepth + 1) + "/")}, "levels"},
     };
     UnzipOptions options;
     options.reservedNames = {"temp.zip"};
@@ -110,10 +128,11 @@ TEST(ExtractionPlanTest, LaysOutFoldersAndSelectedFilesWithTheirModes) {
     const std::vector<ZipMember> members = {
         Member("pages\\"),       Member("pages\\a.htm", 0100644), Member("Lang/Zh.LNG", 0104755),
         Member("x.lng", 0101600), Member("same", 0100000),        dosReadOnly,
-        Member("d", 0042777),    Member("en.lng/"),
+        Member("d", 0042777),    Member("en.lng/"),         Member("./"),
+        Member(".", 0040755),
     };
     const std::vector<PlannedEntry> all = PlanExtraction(members, UnzipOptions{});
-    ASSERT_EQ(all.size(), 8u);
+    ASSERT_EQ(all.size(), 8u) << "the root's own entries passed over";
     EXPECT_TRUE(all[0].folder);
     EXPECT_EQ(all[0].target, (std::vector<std::string>{"pages"}));
     EXPECT_EQ(all[1].name, "pages/a.htm");

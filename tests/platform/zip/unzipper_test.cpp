@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,11 +39,11 @@ protected:
 
     // Unzips the archive of `entries` into out_, logging every event.
     void Unzip(const std::vector<ZipEntrySpec>& entries, const UnzipOptions& options = {},
-               const std::string& skipName = "") {
+               const std::string& skipName = "", FolderTarget::SpaceProbe probe = FolderTarget::FileSystemSpace) {
         testsupport::WriteZip(temp_ / "a.zip", entries);
         const platform::FileDescriptor file(open((temp_ / "a.zip").c_str(), O_RDONLY | O_CLOEXEC));
         ZipArchive archive(file.Get());
-        FolderTarget target(out_.string());
+        FolderTarget target(out_.string(), std::move(probe));
         Unzipper unzipper;
         unzipper.OnStartFile = [&](uint64_t, const std::string& name, bool& skip) {
             log_.push_back("start " + name);
@@ -104,6 +105,45 @@ TEST_F(UnzipperTest, RefusedArchiveWritesNothing) {
                  platform::TextError);
     EXPECT_TRUE(Entries().empty());
     EXPECT_TRUE(log_.empty());
+}
+
+// The file system as a faked fstatvfs reports it, in 4 KiB blocks: an
+// archive whose declared files (rounded up to blocks) and folders (a block
+// each) leave less than the spare space, or too few inodes, is refused
+// before anything is written.
+TEST_F(UnzipperTest, AnArchiveThatDoesNotFitWithRoomToSpareWritesNothing) {
+    constexpr uint64_t kBlock = 4096;
+    // 5,000 bytes take two blocks, the folder and the empty file one each.
+    const std::vector<ZipEntrySpec> entries = {
+        {.name = "pages/"}, {.name = "pages/a.htm", .data = std::string(5000, 'a')}, {.name = "empty.txt"}};
+    constexpr uint64_t kNeeded = FolderTarget::kSpareBytes + 3 * kBlock;
+    struct RoomCase {
+        const char* name;
+        std::optional<FolderSpace> space;
+        bool fits;
+    };
+    const RoomCase cases[] = {
+        {"exactly enough", FolderSpace{kNeeded, kBlock, FolderTarget::kSpareEntries + 3}, true},
+        {"inodes not counted", FolderSpace{kNeeded, kBlock, std::nullopt}, true},
+        {"a byte short", FolderSpace{kNeeded - 1, kBlock, std::nullopt}, false},
+        {"an inode short", FolderSpace{kNeeded, kBlock, FolderTarget::kSpareEntries + 2}, false},
+        {"the space unknown", std::nullopt, false},
+    };
+    for (const RoomCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(out_);
+        fs::create_directory(out_);
+        log_.clear();
+        const auto probe = [&](int) { return c.space; };
+        if (c.fits) {
+            Unzip(entries, {}, "", probe);
+            EXPECT_EQ(Entries(), (std::vector<std::string>{"empty.txt", "pages", "pages/a.htm"}));
+        } else {
+            EXPECT_THROW(Unzip(entries, {}, "", probe), platform::TextError);
+            EXPECT_TRUE(Entries().empty());
+            EXPECT_TRUE(log_.empty());
+        }
+    }
 }
 
 TEST_F(UnzipperTest, NeverWritesThroughALinkInTheFolder) {
