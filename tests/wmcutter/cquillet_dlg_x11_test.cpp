@@ -20,6 +20,7 @@
 #include <sstream>
 
 #include "platform/ui/control_messages.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
@@ -161,7 +162,12 @@ protected:
         // The channel runs 13 pixels in from either end.
         const int x = 13 + static_cast<int>(fraction * (control.Width() - 26));
         Click(dialog, control.left - place.left + x, control.top - place.top + control.Height() / 2);
-        EXPECT_TRUE(PumpUntil([&] { return ui::SendMessage(slider, ui::TBM_GETPOS) != before; }));
+        // The release too must be handled before the next click: until then
+        // the trackbar holds the mouse capture, and a click meant for a
+        // button would go to it.
+        EXPECT_TRUE(PumpUntil([&] {
+            return ui::SendMessage(slider, ui::TBM_GETPOS) != before && ui::GetCapture() == ui::Window::None;
+        }));
         return ui::SendMessage(slider, ui::TBM_GETPOS);
     }
 
