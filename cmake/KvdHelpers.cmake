@@ -2,6 +2,8 @@
 
 set(KVD_SANITIZE "" CACHE STRING "Sanitizers to build with: address,undefined or thread")
 option(KVD_FUZZ "Build fuzz targets with libFuzzer (needs clang)" OFF)
+set(KVD_TEST_LABEL "" CACHE STRING
+    "When set, only test binaries carrying this label are part of the default build")
 
 macro(kvd_apply_sanitizers)
   if(KVD_SANITIZE)
@@ -40,6 +42,14 @@ function(kvd_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} kvd_test_support GTest::gmock GTest::gtest_main)
+  # A tree that runs one label only (the ThreadSanitizer tree) leaves the
+  # other test binaries out of its default build; ctest lists their tests
+  # as not built, without a label, so a run by label passes them over.
+  set(skipped FALSE)
+  if(KVD_TEST_LABEL AND NOT KVD_TEST_LABEL IN_LIST T_LABELS)
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+    set(skipped TRUE)
+  endif()
   # KVD_TEST_CACHE: where the binary keeps fixtures it makes once for all of
   # its test processes (tests/support/media_fixture.h); KVD_TEST_OUTPUT:
   # where tests leave pictures and files worth keeping (screenshots).
@@ -70,7 +80,7 @@ function(kvd_add_test name)
     DISCOVERY_TIMEOUT 120
     PROPERTIES ${props})
   list(LENGTH T_LABELS label_count)
-  if(label_count GREATER 1)
+  if(label_count GREATER 1 AND NOT skipped)
     set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
     file(WRITE ${labels_file} "set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${T_LABELS}\")\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
