@@ -7,7 +7,10 @@ set(KVD_TEST_LABEL "" CACHE STRING
 
 macro(kvd_apply_sanitizers)
   if(KVD_SANITIZE)
-    add_compile_options(-fsanitize=${KVD_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    # -O1 and line tables only: instrumented code at -O2 with full debug
+    # information compiles up to three times slower, and the sanitizers'
+    # reports need no more than file and line.
+    add_compile_options(-O1 -g1 -fsanitize=${KVD_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
     add_link_options(-fsanitize=${KVD_SANITIZE})
   endif()
   if(KVD_FUZZ)
