@@ -5,34 +5,15 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
-#include <png.h>
 #include <poll.h>
 
 #include <chrono>
 #include <mutex>
 #include <set>
-#include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
 
 namespace capserver_test {
 namespace {
-
-Pixels Read(Display* display, XWindowId drawable, const platform::ui::Rect& area, std::uint32_t mask) {
-    XImage* image = XGetImage(display, drawable, area.left, area.top, static_cast<unsigned>(area.Width()),
-                              static_cast<unsigned>(area.Height()), AllPlanes, ZPixmap);
-    Pixels pixels;
-    if (image == nullptr) return pixels;
-    pixels.width = area.Width();
-    pixels.height = area.Height();
-    for (int y = 0; y < area.Height(); ++y) {
-        for (int x = 0; x < area.Width(); ++x) {
-            pixels.values.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y)) & mask);
-        }
-    }
-    XDestroyImage(image);
-    return pixels;
-}
 
 std::mutex g_ignoredMutex;
 std::set<Display*> g_ignored;
@@ -96,17 +77,9 @@ bool ScreenWatch::WaitUntil(const std::function<bool()>& done, int guardMs) {
     }
 }
 
-Pixels ScreenWatch::ReadScreen(const platform::ui::Rect& area) {
-    XSync(display_, False);
-    return Read(display_, root_, area, 0xFFFFFF);
-}
+Pixels ScreenWatch::ReadScreen(const platform::ui::Rect& area) { return testsupport::ReadXPixels(display_, root_, area); }
 
-Pixels ScreenWatch::ReadWindow(XWindowId window) {
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display_, window, &attributes)) return {};
-    const std::uint32_t mask = attributes.depth == 32 ? 0xFFFFFFFFu : 0xFFFFFFu;
-    return Read(display_, window, platform::ui::Rect{0, 0, attributes.width, attributes.height}, mask);
-}
+Pixels ScreenWatch::ReadWindow(XWindowId window) { return testsupport::ReadXWindow(display_, window); }
 
 platform::ui::Rect ScreenWatch::WindowRect(XWindowId window) {
     XWindowAttributes attributes;
@@ -181,27 +154,7 @@ void ScreenWatch::PressKey(const char* keySymbol) {
 }
 
 std::string ScreenWatch::SaveScreenshot(const std::string& folder, const std::string& name) {
-    XWindowAttributes attributes;
-    XGetWindowAttributes(display_, root_, &attributes);
-    const Pixels screen = ReadScreen(platform::ui::Rect{0, 0, attributes.width, attributes.height});
-    std::vector<std::uint8_t> rgb;
-    rgb.reserve(screen.values.size() * 3);
-    for (std::uint32_t pixel : screen.values) {
-        rgb.push_back(static_cast<std::uint8_t>(pixel >> 16));
-        rgb.push_back(static_cast<std::uint8_t>(pixel >> 8));
-        rgb.push_back(static_cast<std::uint8_t>(pixel));
-    }
-    const char* output = std::getenv("KVD_TEST_OUTPUT");
-    const std::filesystem::path directory = std::filesystem::path(output != nullptr ? output : ".") / folder;
-    std::filesystem::create_directories(directory);
-    const std::string path = (directory / (name + ".png")).string();
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(screen.width);
-    image.height = static_cast<png_uint_32>(screen.height);
-    image.format = PNG_FORMAT_RGB;
-    png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr);
-    return path;
+    return testsupport::KeepPng(testsupport::ReadXWindow(display_, root_), folder, name);
 }
 
 }  // namespace capserver_test

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/ui/geometry.h"
+#include "tests/support/x11/x_pixels.h"
 
 struct _XDisplay;
 
@@ -22,13 +23,7 @@ using XWindowId = unsigned long;
 
 // 0x00RRGGBB pixels of an area (or 0xAARRGGBB of a 32-bit window), top row
 // first.
-struct Pixels {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> values;
-
-    bool operator==(const Pixels&) const = default;
-};
+using Pixels = testsupport::XPixels;
 
 // X errors on `display` (another client's window went while it was looked
 // at) are ignored from now on; other connections' errors go to the handler

@@ -22,11 +22,9 @@
 #include "tests/recorder/scripted_server.h"
 #include "tests/support/private_x_server.h"
 #include "tests/support/temp_dir.h"
-
-#include <gdk-pixbuf/gdk-pixbuf.h>
+#include "tests/support/x11/x_pixels.h"
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 namespace {
 
@@ -56,21 +54,14 @@ public:
 
     // The screen's pixels in the rectangle, as the X server holds them.
     Picture Read(const ui::Rect& area) const {
-        XSync(display_, False);
-        Picture picture{area.Width(), area.Height(), Bytes(static_cast<size_t>(area.Width()) * area.Height() * 3)};
-        XImage* shot = XGetImage(display_, DefaultRootWindow(display_), area.left, area.top, area.Width(),
-                                 area.Height(), AllPlanes, ZPixmap);
-        if (shot == nullptr) return Picture{};
+        const testsupport::XPixels shown = testsupport::ReadXPixels(display_, DefaultRootWindow(display_), area);
+        Picture picture{shown.width, shown.height, Bytes(shown.values.size() * 3)};
         uint8_t* p = picture.bgr.data();
-        for (int y = 0; y < area.Height(); ++y) {
-            for (int x = 0; x < area.Width(); ++x, p += 3) {
-                const unsigned long pixel = XGetPixel(shot, x, y);
-                p[0] = static_cast<uint8_t>(pixel);
-                p[1] = static_cast<uint8_t>(pixel >> 8);
-                p[2] = static_cast<uint8_t>(pixel >> 16);
-            }
+        for (const uint32_t pixel : shown.values) {
+            *p++ = static_cast<uint8_t>(pixel);
+            *p++ = static_cast<uint8_t>(pixel >> 8);
+            *p++ = static_cast<uint8_t>(pixel >> 16);
         }
-        XDestroyImage(shot);
         return picture;
     }
 
@@ -83,24 +74,6 @@ private:
     testsupport::PrivateXServer server_;
     Display* display_ = nullptr;
 };
-
-// Kept as `name`.png with the test output.
-void KeepAsPng(const Picture& screen, const std::string& name) {
-    const char* output = std::getenv("KVD_TEST_OUTPUT");
-    const fs::path folder = fs::path(output != nullptr ? output : ".") / "recorder_x11";
-    fs::create_directories(folder);
-    Bytes rgb(screen.bgr.size());
-    for (size_t i = 0; i < rgb.size(); i += 3) {
-        rgb[i] = screen.bgr[i + 2];
-        rgb[i + 1] = screen.bgr[i + 1];
-        rgb[i + 2] = screen.bgr[i];
-    }
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(rgb.data(), GDK_COLORSPACE_RGB, FALSE, 8, screen.width,
-                                                 screen.height, screen.width * 3, nullptr, nullptr);
-    ASSERT_NE(pixbuf, nullptr);
-    EXPECT_TRUE(gdk_pixbuf_save(pixbuf, (folder / (name + ".png")).c_str(), "png", nullptr, nullptr));
-    g_object_unref(pixbuf);
-}
 
 // The recording's picture after its last record, every record decoded and
 // pasted in turn as the player does.
@@ -191,7 +164,10 @@ TEST_P(PreviewX11Test, ShowsTheStreamPixelForPixel) {
     const ui::Rect shown = ui::Rect::FromSize(window.left + fitted.x, window.top + fitted.y, expected.width,
                                               expected.height);
     const bool same = Eventually([&] { return x.Read(shown).bgr == expected.bgr; });
-    KeepAsPng(x.Read({0, 0, kScreenWidth, kScreenHeight}), std::string("preview_") + c.name);
+    EXPECT_FALSE(testsupport::KeepPng(testsupport::ReadXPixels(x.display(), DefaultRootWindow(x.display()),
+                                                               {0, 0, kScreenWidth, kScreenHeight}),
+                                      "recorder_x11", std::string("preview_") + c.name)
+                     .empty());
     EXPECT_TRUE(same) << "the screen (kept as preview_" << c.name << ".png) differs from the picture";
 
     places.CloseAll();

@@ -30,8 +30,8 @@
 #include "tests/support/ffprobe.h"
 #include "tests/support/private_x_server.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/x11/x_pixels.h"
 #include "tests/wmcutter/cut_output.h"
-#include "tests/wmcutter/x11_window_shot.h"
 #include "wmcutter/cquillet_dlg.h"
 
 #include <X11/Xatom.h>
@@ -258,12 +258,12 @@ TEST_F(DialogX11, ChoosesASourceTakesItsPointsAndCutsTheSpanOut) {
     // between the points marked on the trackbar.
     ASSERT_TRUE(PumpUntil([&] { return ui::IsWindowEnabled(ui::GetDlgItem(window, CQuilletDlg::IDC_CUT)); }));
     ui::Flush();
-    const cuttest::WindowShot shot = cuttest::TakeWindowShot(display_, xid);
-    shot.SavePng("quillet_dialog");
+    const testsupport::XPixels shot = testsupport::ReadXWindow(display_, xid);
+    testsupport::KeepPng(shot, "", "quillet_dialog");
     const ui::Rect slider = ui::GetWindowRect(ui::GetDlgItem(window, CQuilletDlg::IDC_SLIDER));
     const ui::Rect place = ui::GetWindowRect(window);
     const int middle = 13 + static_cast<int>(0.5 * (slider.Width() - 26));
-    EXPECT_EQ(shot.PixelAt(slider.left - place.left + middle, slider.top - place.top + slider.Height() / 2),
+    EXPECT_EQ(shot.At(slider.left - place.left + middle, slider.top - place.top + slider.Height() / 2),
               0x0078D7u);  // the selection's accent
 
     XEvent close{};
