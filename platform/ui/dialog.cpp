@@ -166,14 +166,7 @@ int RunModalDialog(Window dialog) {
     const bool ownerWasDisabled = owner != Window::None && EnableWindow(owner, false);
     ShowWindow(dialog, SW_SHOW);
     Message message;
-    while (IsWindow(dialog) && !state->result) {
-        if (!GetMessage(message)) {
-            // The quit request is the caller's loop's to see.
-            PostQuitMessage(static_cast<int>(message.wParam));
-            break;
-        }
-        DispatchMessage(message);
-    }
+    while (IsWindow(dialog) && !state->result && GetNestedMessage(message)) DispatchMessage(message);
     if (owner != Window::None && !ownerWasDisabled) {
         EnableWindow(owner, true);
         SetFocus(owner);

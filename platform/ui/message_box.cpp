@@ -107,9 +107,7 @@ int ShowOnDisplay(Window owner, std::string_view text, std::string_view caption,
     ShowWindow(box, SW_SHOW);
     Message message;
     while (answer == 0) {
-        if (!GetMessage(message)) {
-            // Leave the quit request for the caller's own loop.
-            PostQuitMessage(static_cast<int>(message.wParam));
+        if (!GetNestedMessage(message)) {
             answer = EscapeMessageBoxButton(flags);
             break;
         }
