@@ -66,7 +66,6 @@ public:
     void CloseSource() { reader_.Close(); }
     void SetSegments(std::vector<KeptSegment> segments) { segments_ = std::move(segments); }
     const std::string& Source() const { return source_; }
-    const std::string& Output() const { return output_; }
     const std::string& CutList() const { return cutList_; }
     CReader& Reader() { return reader_; }
 

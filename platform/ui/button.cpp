@@ -11,7 +11,7 @@ namespace {
 class Button {
 public:
     Button(Window, const WindowParams& params)
-        : text_(params.title), isDefault_((params.style & 0x0F) == BS_DEFPUSHBUTTON) {}
+        : text_(params.title), isDefault_((params.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {}
 
     LResult Handle(Window window, std::uint32_t message, WParam wParam, LParam lParam) {
         if (HandleTextMessage(window, text_, message, lParam)) return 0;

@@ -52,6 +52,7 @@ inline constexpr std::uint32_t NM_CUSTOMDRAW = 0xFFFFFFF4;  // NM_FIRST - 12: th
 // Window styles of controls and dialogs.
 inline constexpr std::uint32_t WS_DISABLED = 0x08000000;
 inline constexpr std::uint32_t WS_TABSTOP = 0x00010000;
+inline constexpr std::uint32_t BS_TYPEMASK = 0x000F;  // the style bits that give a button's kind
 inline constexpr std::uint32_t BS_PUSHBUTTON = 0x0000;
 inline constexpr std::uint32_t BS_DEFPUSHBUTTON = 0x0001;  // drawn as the default; Enter presses it
 inline constexpr std::uint32_t SS_LEFT = 0x0000;

@@ -84,7 +84,7 @@ Window CreateDialogWindow(const DialogTemplate& dialogTemplate, Window owner, Di
     state->proc = std::move(proc);
     state->owner = owner;
     for (const DialogItem& item : dialogTemplate.items) {
-        if (item.className == kButtonClass && (item.style & 0x0F) == BS_DEFPUSHBUTTON) state->defaultId = item.id;
+        if (item.className == kButtonClass && (item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) state->defaultId = item.id;
         if ((item.style & WS_TABSTOP) != 0) state->tabStops.push_back(item.id);
     }
     WindowProc wrapper = [state](Window w, std::uint32_t message, WParam wParam, LParam lParam) -> LResult {
@@ -166,14 +166,7 @@ int RunModalDialog(Window dialog) {
     const bool ownerWasDisabled = owner != Window::None && EnableWindow(owner, false);
     ShowWindow(dialog, SW_SHOW);
     Message message;
-    while (IsWindow(dialog) && !state->result) {
-        if (!GetMessage(message)) {
-            // The quit request is the caller's loop's to see.
-            PostQuitMessage(static_cast<int>(message.wParam));
-            break;
-        }
-        DispatchMessage(message);
-    }
+    while (IsWindow(dialog) && !state->result && GetNestedMessage(message)) DispatchMessage(message);
     if (owner != Window::None && !ownerWasDisabled) {
         EnableWindow(owner, true);
         SetFocus(owner);

@@ -38,7 +38,8 @@ bool FileFilter::Matches(const std::string& fileName) const {
 
 std::optional<std::string> CompleteFileName(const FileDialogRequest& request, const std::string& folder,
                                             const std::string& typed) {
-    fs::path path = fs::path(typed).is_absolute() ? fs::path(typed) : fs::path(folder) / typed;
+    // An absolute name replaces the folder.
+    fs::path path = fs::path(folder) / typed;
     if (!request.defaultExtension.empty() && !path.has_extension()) path += "." + request.defaultExtension;
     std::error_code error;
     if (request.save && (request.flags & OFN_OVERWRITEPROMPT) != 0 && fs::exists(path, error)) {

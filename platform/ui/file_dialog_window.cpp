@@ -106,19 +106,18 @@ private:
         return index < entries_.size() ? &entries_[index] : nullptr;
     }
 
+    // Goes into the named folder: the parent (kParent), a sub-folder, or a
+    // typed path (an absolute one replaces the folder). Show resolves "..".
     void Enter(Window dialog, const std::string& name) {
-        folder_ = name == kParent ? folder_.parent_path() : folder_ / name;
+        folder_ /= name;
         SetDlgItemText(dialog, kName, "");
         Show(dialog);
     }
 
     void Accept(Window dialog, const std::string& typed) {
-        const fs::path path = fs::path(typed).is_absolute() ? fs::path(typed) : folder_ / typed;
         std::error_code error;
-        if (fs::is_directory(path, error)) {
-            folder_ = path;
-            SetDlgItemText(dialog, kName, "");
-            Show(dialog);
+        if (fs::is_directory(folder_ / typed, error)) {
+            Enter(dialog, typed);
             return;
         }
         answer_ = CompleteFileName(request_, folder_.string(), typed);

@@ -1,5 +1,6 @@
 #include "platform/ui/message_box.h"
 
+#include "platform/ui/control_look.h"
 #include "platform/ui/device_context.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/screen.h"
@@ -31,13 +32,12 @@ constexpr int kMargin = 16;
 constexpr int kButtonWidth = 80;
 constexpr int kButtonHeight = 26;
 constexpr int kButtonGap = 10;
-constexpr Color kFace = Rgb(240, 240, 240);
 
 // The box on a display: a window of its own, run modally on the calling thread.
 int ShowOnDisplay(Window owner, std::string_view text, std::string_view caption, std::uint32_t flags) {
     static const std::string className = [] {
         const std::string name = "KvdMessageBox";
-        RegisterWindowClass(WindowClass{name, 0, {}, kFace, Cursor::Arrow});
+        RegisterWindowClass(WindowClass{name, 0, {}, look::kFace, Cursor::Arrow});
         return name;
     }();
     const std::vector<std::string> lines = Lines(text);
@@ -71,16 +71,14 @@ int ShowOnDisplay(Window owner, std::string_view text, std::string_view caption,
         case WM_PAINT: {
             PaintScope paint(w);
             DeviceContext& dc = paint.Dc();
-            dc.FillRect(Rect{0, 0, width, height}, kFace);
-            const TextStyle style{kBlack, kFace, false};
+            dc.FillRect(Rect{0, 0, width, height}, look::kFace);
+            const TextStyle style{look::kText, look::kFace, false};
             for (std::size_t i = 0; i < lines.size(); ++i) {
                 dc.DrawText(Point{kMargin, kMargin + static_cast<int>(i) * lineHeight}, lines[i], style);
             }
             for (std::size_t i = 0; i < buttons.size(); ++i) {
                 const Rect r = buttonRect(i);
-                const Color edge = buttons[i].id == defaultButton ? Rgb(0, 120, 215) : Rgb(173, 173, 173);
-                dc.FillRect(r, edge);
-                dc.FillRect(Rect{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, Rgb(225, 225, 225));
+                look::FramedBox(dc, r, buttons[i].id == defaultButton ? look::kAccent : look::kEdge, look::kButtonFace);
                 const Size label = DeviceContext::MeasureText(buttons[i].label);
                 dc.DrawText(Point{r.left + (r.Width() - label.width) / 2, r.top + (r.Height() - label.height) / 2},
                             buttons[i].label, style);
@@ -107,9 +105,7 @@ int ShowOnDisplay(Window owner, std::string_view text, std::string_view caption,
     ShowWindow(box, SW_SHOW);
     Message message;
     while (answer == 0) {
-        if (!GetMessage(message)) {
-            // Leave the quit request for the caller's own loop.
-            PostQuitMessage(static_cast<int>(message.wParam));
+        if (!GetNestedMessage(message)) {
             answer = EscapeMessageBoxButton(flags);
             break;
         }

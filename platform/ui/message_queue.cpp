@@ -34,6 +34,12 @@ bool GetMessage(Message& message) {
     return message.message != WM_QUIT;
 }
 
+bool GetNestedMessage(Message& message) {
+    if (GetMessage(message)) return true;
+    PostQuitMessage(static_cast<int>(message.wParam));
+    return false;
+}
+
 bool PeekMessage(Message& message, bool remove) { return NextMessage(message, remove, false); }
 
 LResult DispatchMessage(const Message& message) {

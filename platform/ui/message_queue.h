@@ -34,6 +34,10 @@ ThreadId GetCurrentThreadId();
 
 // Waits for the next message. False when it is WM_QUIT (also stored).
 bool GetMessage(Message& message);
+// GetMessage for a loop run inside the thread's own (a modal dialog, a
+// menu, a message box): at WM_QUIT it posts the quit request again, so that
+// the thread's own loop still ends on it, and returns false.
+bool GetNestedMessage(Message& message);
 // The next message without waiting; false when there is none. With remove
 // false it stays in the queue (WM_PAINT and WM_TIMER are made again anyway).
 bool PeekMessage(Message& message, bool remove = true);

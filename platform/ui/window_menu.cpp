@@ -165,11 +165,7 @@ void TrackWindowMenu(Window topLevel, Point at) {
     if (popup == Window::None) return;
     ShowWindow(popup, SW_SHOW);
     Message message;
-    while (!menu.done && IsWindow(popup)) {
-        if (!GetMessage(message)) {
-            PostQuitMessage(static_cast<int>(message.wParam));
-            break;
-        }
+    while (!menu.done && IsWindow(popup) && GetNestedMessage(message)) {
         // A click anywhere else closes the menu and goes nowhere.
         if (IsClick(message.message) && message.window != popup) break;
         DispatchMessage(message);

@@ -111,6 +111,14 @@ TEST_F(WindowTest, GetMessageReturnsFalseOnQuit) {
     EXPECT_EQ(m.wParam, 3u);
 }
 
+TEST_F(WindowTest, ANestedLoopLeavesTheQuitForTheThreadsOwnLoop) {
+    ui::PostQuitMessage(4);
+    ui::Message m;
+    EXPECT_FALSE(ui::GetNestedMessage(m));
+    EXPECT_FALSE(ui::GetMessage(m));
+    EXPECT_EQ(m.wParam, 4u);
+}
+
 TEST_F(WindowTest, PeekWithoutRemoveLeavesTheMessage) {
     const ui::Window w = MakeWindow();
     ui::PostMessage(w, ui::WM_USER);
