@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <iostream>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
@@ -86,7 +85,6 @@ TEST(PlanningMemoryTest, DeepNamesArePlannedInASmallMultipleOfTheDirectory) {
     }
     const size_t peak = g_peakBytes - before;
     EXPECT_LE(peak, 6 * directoryBytes) << "the directory takes " << directoryBytes << " bytes";
-    std::cout << peak << "\n";
     EXPECT_TRUE(fs::is_empty(temp / "out"));
 }
 
