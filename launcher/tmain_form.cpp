@@ -5,6 +5,7 @@
 #include "launcher/brannock_consts.h"
 #include "launcher/close_signals.h"
 #include "launcher/courseware_package.h"
+#include "launcher/package_archive.h"
 #include "launcher/player_installer.h"
 #include "launcher/start_page.h"
 #include "launcher/tapp_str.h"

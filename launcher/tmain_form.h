@@ -27,9 +27,10 @@
 // through /proc/self/exe, so a launcher renamed or replaced while it runs
 // still reads itself. The extraction folder is TQNSysfn::TempDir() + a new
 // GUID in registry form + "/", made 0700 and new for every run; the
-// archive is copied into "temp.zip" in it, which is deleted when the
-// extraction ends, whether it succeeded or not. A damaged or refused
-// package throws platform::TextError, which ends the start-up.
+// archive is copied into "temp.zip" in it, which is opened, listed and
+// checked once (PackageArchive) for both extractions, then let go and
+// deleted when the extraction ends, whether it succeeded or not. A damaged
+// or refused package throws platform::TextError, which ends the start-up.
 // Main thread only.
 
 #include <cstdint>
@@ -49,6 +50,7 @@ namespace launcher {
 
 class CloseSignals;
 class CoursewarePackage;
+class PackageArchive;
 
 class TMainForm : public qnutils::TBaseForm {
 public:
@@ -78,8 +80,9 @@ public:
     // Whether the program file ends in a package's trailer; on true the
     // ZIP offset is set and the file stays open for the copy.
     bool IsPackedExe();
-    // Makes the extraction folder, copies the archive into temp.zip there
-    // and extracts every "*.lng" member (case ignored) flat into the folder.
+    // Makes the extraction folder, copies the archive into temp.zip there,
+    // opens and checks it, and extracts every "*.lng" member (case
+    // ignored) flat into the folder.
     // The result is the folder + the first language file by name (case
     // ignored), or the folder itself when there is none.
     std::string ExtractLanguageFile();
@@ -123,6 +126,7 @@ private:
     int32_t zipOffset_ = 0;
     std::string tempZipPath_;
     std::unique_ptr<CoursewarePackage> package_;
+    std::unique_ptr<PackageArchive> archive_;  // from the copy to the extraction's end
 };
 
 }  // namespace launcher

@@ -12,14 +12,13 @@
 
 #include "launcher/brannock_consts.h"
 #include "launcher/courseware_package.h"
+#include "launcher/package_archive.h"
 #include "launcher/tapp_str.h"
 #include "launcher/tmain_form.h"
 #include "launcher/tprogress_form.h"
 #include "platform/base/file_descriptor.h"
 #include "platform/base/text_error.h"
-#include "platform/zip/folder_target.h"
 #include "platform/zip/unzipper.h"
-#include "platform/zip/zip_archive.h"
 #include "qnutils/folder_entries.h"
 #include "qnutils/text_case.h"
 #include "qnutils/tqn_strfn.h"
@@ -50,16 +49,6 @@ FileDescriptor OpenFolder(const std::string& folder) {
     FileDescriptor fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.Valid()) throw platform::TextError("cannot open " + folder + ": " + std::strerror(errno));
     return fd;
-}
-
-void UnzipArchive(const std::string& folder, platform::zip::Unzipper& unzipper,
-                  const platform::zip::UnzipOptions& options) {
-    const FileDescriptor folderFd = OpenFolder(folder);
-    const FileDescriptor archiveFd(openat(folderFd.Get(), kArchiveName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!archiveFd.Valid()) throw platform::TextError(std::string("cannot open ") + kArchiveName);
-    platform::zip::ZipArchive archive(archiveFd.Get());
-    platform::zip::FolderTarget target(folder);
-    unzipper.Unzip(archive, target, options);
 }
 
 // The language file a folder search would give first. A Linux listing has
@@ -106,13 +95,16 @@ std::string TMainForm::ExtractLanguageFile() {
         }
         package_.reset();
 
+        // Listed and checked once, for this extraction and the whole one.
+        archive_ = std::make_unique<PackageArchive>(tempDir_, kArchiveName);
         platform::zip::UnzipOptions options;
         options.fileMask = kLanguageMask;
         options.recreateFolders = false;
         options.reservedNames = {kArchiveName};
         platform::zip::Unzipper unzipper;
-        UnzipArchive(tempDir_, unzipper, options);
+        archive_->Unzip(unzipper, options);
     } catch (...) {
+        archive_.reset();
         unlink(tempZipPath_.c_str());
         throw;
     }
@@ -128,13 +120,16 @@ std::string TMainForm::UnzipCourseware() {
     unzipper.OnTotalPercentDone = [this](int32_t percent) { UnzipTotalPercentDone(percent); };
     platform::zip::UnzipOptions options;
     options.reservedNames = {kArchiveName};
-    // Ended or failed, the progress window goes and so does the copy.
+    // Ended or failed, the progress window goes and so do the archive's
+    // listing and plan, and its copy.
     const auto finish = [this] {
+        archive_.reset();
         TProgressForm::HideProgress();
         unlink(tempZipPath_.c_str());
     };
     try {
-        UnzipArchive(tempDir_, unzipper, options);
+        if (!archive_) throw platform::TextError("no courseware archive");
+        archive_->Unzip(unzipper, options);
     } catch (...) {
         finish();
         throw;

@@ -7,14 +7,16 @@
 // is ever written through an existing name.
 //
 // Room: an archive of a few megabytes may declare gigabytes, and the
-// folder may lie in memory (a tmpfs $TMPDIR). CheckRoom refuses a plan
-// whose files (each rounded up to whole blocks) and folders (a block each)
-// would leave less than kSpareBytes of the file system free, or whose
-// entries would leave less than kSpareEntries free inodes.
+// folder may lie in memory (a tmpfs $TMPDIR). CheckRoom refuses an
+// extraction whose files (each rounded up to whole blocks) and folders (a
+// block each, every folder on the files' paths included) would leave less
+// than kSpareBytes of the file system free, or whose files and folders
+// would leave less than kSpareEntries free inodes.
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "platform/zip/unzip_target.h"
 
@@ -44,13 +46,14 @@ public:
     explicit FolderTarget(const std::string& folder, SpaceProbe probe = FileSystemSpace);
 
     // Also refuses when the space cannot be learnt.
-    void CheckRoom(const std::vector<PlannedEntry>& plan) override;
-    void MakeFolder(const std::vector<std::string>& path) override;
-    FileDescriptor CreateFile(const std::vector<std::string>& path, uint32_t mode) override;
+    void CheckRoom(const Extraction& extraction) override;
+    void MakeFolder(std::string_view path) override;
+    FileDescriptor CreateFile(std::string_view path, uint32_t mode) override;
 
 private:
-    // The folder of the first `count` parts of `path`, made where missing.
-    FileDescriptor OpenFolder(const std::vector<std::string>& path, size_t count);
+    // The folder `folder` (a leading part of `path`, which failures name),
+    // made where missing.
+    FileDescriptor OpenFolder(std::string_view folder, std::string_view path);
 
     FileDescriptor root_;
     SpaceProbe probe_;

@@ -34,6 +34,7 @@ std::optional<MemberPath> ParseMemberName(std::string_view name, std::string& re
         return std::nullopt;
     }
     MemberPath path;
+    path.path.reserve(name.size());
     path.folder = !name.empty() && IsSeparator(name.back());
     size_t start = 0;
     while (start <= name.size()) {
@@ -49,24 +50,16 @@ std::optional<MemberPath> ParseMemberName(std::string_view name, std::string& re
             return std::nullopt;
         }
         if (!part.empty() && part != ".") {
-            if (path.parts.size() == kMaxMemberDepth) {
+            if (path.depth == kMaxMemberDepth) {
                 reason = "more than " + std::to_string(kMaxMemberDepth) + " levels";
                 return std::nullopt;
             }
-            path.parts.emplace_back(part);
+            if (path.depth++ != 0) path.path += '/';
+            path.path += part;
         }
         start = end + 1;
     }
     return path;
-}
-
-std::string JoinParts(const std::vector<std::string>& parts) {
-    std::string joined;
-    for (const std::string& part : parts) {
-        if (!joined.empty()) joined += '/';
-        joined += part;
-    }
-    return joined;
 }
 
 }  // namespace platform::zip

@@ -9,17 +9,17 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace platform::zip {
 
 inline constexpr size_t kMaxMemberDepth = 128;
 
 struct MemberPath {
-    // No part "", "." or ".."; empty only for a name of separators and "."
-    // parts ("./", archivers' entry for the folder they archived), which
-    // names the root itself.
-    std::vector<std::string> parts;
+    // The parts joined with "/", none of them "", "." or "..". Empty only
+    // for a name of separators and "." parts ("./", archivers' entry for
+    // the folder they archived), which names the root itself.
+    std::string path;
+    size_t depth = 0;     // the number of parts
     bool folder = false;  // the name ended in a separator
 };
 
@@ -29,8 +29,5 @@ struct MemberPath {
 // name longer than 4095 bytes, more than kMaxMemberDepth parts, or an empty
 // name.
 std::optional<MemberPath> ParseMemberName(std::string_view name, std::string& reason);
-
-// The parts joined with "/".
-std::string JoinParts(const std::vector<std::string>& parts);
 
 }  // namespace platform::zip

@@ -34,27 +34,30 @@ private:
 
 }  // namespace
 
-void Unzipper::Unzip(ZipArchive& archive, UnzipTarget& target, const UnzipOptions& options) {
-    const std::vector<PlannedEntry> plan = PlanExtraction(archive.Members(), options);
-    target.CheckRoom(plan);
+void Unzipper::Unzip(ZipArchive& archive, const ExtractionPlan& plan, UnzipTarget& target,
+                     const UnzipOptions& options) {
+    const Extraction extraction = plan.Select(options);
+    target.CheckRoom(extraction);
     uint64_t totalBytes = 0;
-    for (const PlannedEntry& entry : plan) totalBytes += entry.size;
+    for (const Extraction::Write& write : extraction.writes) totalBytes += write.entry->size;
 
     PercentEvent total(OnTotalPercentDone);
     PercentEvent file(OnFilePercentDone);
     uint64_t doneBytes = 0;
-    for (const PlannedEntry& entry : plan) {
+    for (const Extraction::Write& write : extraction.writes) {
+        const PlannedEntry& entry = *write.entry;
         if (entry.folder) {
-            target.MakeFolder(entry.target);
+            target.MakeFolder(write.path);
             continue;
         }
+        const std::string name(plan.Name(entry));
         bool skip = false;
-        if (OnStartFile) OnStartFile(entry.index, entry.name, skip);
+        if (OnStartFile) OnStartFile(entry.index, name, skip);
         if (skip) {
             doneBytes += entry.size;
             continue;
         }
-        FileDescriptor out = target.CreateFile(entry.target, entry.mode);
+        FileDescriptor out = target.CreateFile(write.path, entry.mode);
         file.Reset();
         const uint64_t before = doneBytes;
         archive.Extract(entry.index, out.Get(), [&](uint64_t written) {
@@ -65,7 +68,7 @@ void Unzipper::Unzip(ZipArchive& archive, UnzipTarget& target, const UnzipOption
         // An empty member has no chunk; it is whole at once.
         total.Raise(Percent(doneBytes, totalBytes));
         file.Raise(100);
-        if (!out.Close()) throw TextError("zip: cannot write " + entry.name + ": " + std::strerror(errno));
+        if (!out.Close()) throw TextError("zip: cannot write " + name + ": " + std::strerror(errno));
     }
 }
 

@@ -6,10 +6,12 @@
 // uncompressed bytes of the files to extract (skipped ones count as done).
 // Folder members make folders without events.
 //
-// Every member is checked before anything is written (PlanExtraction), and
-// so is the target's room for what they declare (UnzipTarget::CheckRoom),
-// so a refused archive leaves the target untouched; a damaged member fails
-// while it is extracted. Failures throw platform::TextError. One thread.
+// Every member is checked before anything is written (ExtractionPlan, made
+// once for any number of extractions), and so is the target's room for
+// what the selected members declare (ExtractionPlan::Select,
+// UnzipTarget::CheckRoom), so a refused archive leaves the target
+// untouched; a damaged member fails while it is extracted. Failures throw
+// platform::TextError. One thread.
 
 #include <cstdint>
 #include <functional>
@@ -31,7 +33,8 @@ public:
     std::function<void(int32_t percent)> OnFilePercentDone;
     std::function<void(int32_t percent)> OnTotalPercentDone;
 
-    void Unzip(ZipArchive& archive, UnzipTarget& target, const UnzipOptions& options);
+    // `plan` is the plan of `archive`'s members.
+    void Unzip(ZipArchive& archive, const ExtractionPlan& plan, UnzipTarget& target, const UnzipOptions& options);
 };
 
 }  // namespace platform::zip

@@ -19,6 +19,12 @@ struct NameCase {
     bool folder = false;
 };
 
+std::string Joined(const std::vector<std::string>& parts) {
+    std::string joined;
+    for (const std::string& part : parts) joined += (joined.empty() ? "" : "/") + part;
+    return joined;
+}
+
 // "d/d/.../d" with `levels` parts.
 std::string Levels(size_t levels) {
     std::string name = "d";
@@ -59,7 +65,8 @@ TEST(MemberPathTest, NamesBecomeRelativePathsOrAreRefused) {
             EXPECT_FALSE(reason.empty()) << c.name;
         } else {
             ASSERT_TRUE(path) << c.name << ": " << reason;
-            EXPECT_EQ(path->parts, c.parts) << c.name;
+            EXPECT_EQ(path->path, Joined(c.parts)) << c.name;
+            EXPECT_EQ(path->depth, c.parts.size()) << c.name;
             EXPECT_EQ(path->folder, c.folder) << c.name;
         }
     }
@@ -70,7 +77,8 @@ TEST(MemberPathTest, NamesBecomeRelativePathsOrAreRefused) {
     for (const std::string root : {"./", ".\\", "."}) {
         const auto path = ParseMemberName(root, reason);
         ASSERT_TRUE(path) << root;
-        EXPECT_TRUE(path->parts.empty()) << root;
+        EXPECT_TRUE(path->path.empty()) << root;
+        EXPECT_EQ(path->depth, 0u) << root;
         EXPECT_EQ(path->folder, root != ".") << root;
     }
 }
@@ -110,7 +118,7 @@ TEST(ExtractionPlanTest, RefusesTheWholeArchiveForAnyBadMember) {
     options.reservedNames = {"temp.zip"};
     for (const auto& [members, reason] : cases) {
         try {
-            PlanExtraction(members, options);
+            ExtractionPlan(members).Select(options);
             ADD_FAILURE() << members.back().name << " was not refused";
         } catch (const platform::TextError& error) {
             EXPECT_NE(error.text().find(reason), std::string::npos) << error.text();
@@ -119,7 +127,7 @@ TEST(ExtractionPlanTest, RefusesTheWholeArchiveForAnyBadMember) {
     // The flat layout refuses the same archive: its other members still count.
     options.fileMask = "*.lng";
     options.recreateFolders = false;
-    EXPECT_THROW(PlanExtraction({Member("x.lng"), Member("../x")}, options), platform::TextError);
+    EXPECT_THROW(ExtractionPlan({Member("x.lng"), Member("../x")}).Select(options), platform::TextError);
 }
 
 TEST(ExtractionPlanTest, LaysOutFoldersAndSelectedFilesWithTheirModes) {
@@ -131,28 +139,60 @@ TEST(ExtractionPlanTest, LaysOutFoldersAndSelectedFilesWithTheirModes) {
         Member("d", 0042777),    Member("en.lng/"),         Member("./"),
         Member(".", 0040755),
     };
-    const std::vector<PlannedEntry> all = PlanExtraction(members, UnzipOptions{});
+    const ExtractionPlan plan(members);
+    const auto name = [&](const Extraction::Write& write) { return std::string(plan.Name(*write.entry)); };
+    const std::vector<Extraction::Write> all = plan.Select(UnzipOptions{}).writes;
     ASSERT_EQ(all.size(), 8u) << "the root's own entries passed over";
-    EXPECT_TRUE(all[0].folder);
-    EXPECT_EQ(all[0].target, (std::vector<std::string>{"pages"}));
-    EXPECT_EQ(all[1].name, "pages/a.htm");
-    EXPECT_EQ(all[1].mode, 0644u);
-    EXPECT_EQ(all[2].target, (std::vector<std::string>{"Lang", "Zh.LNG"}));
-    EXPECT_EQ(all[2].mode, 0755u);  // set-user-id dropped
-    EXPECT_EQ(all[3].mode, 0600u);  // sticky dropped
-    EXPECT_EQ(all[4].mode, 0644u);  // no permission bits stored
-    EXPECT_EQ(all[5].mode, 0444u);  // read-only on the desktop platform
-    EXPECT_TRUE(all[6].folder);
-    EXPECT_EQ(all[6].size, 0u);
+    EXPECT_TRUE(all[0].entry->folder);
+    EXPECT_EQ(all[0].path, "pages");
+    EXPECT_EQ(name(all[1]), "pages/a.htm");
+    EXPECT_EQ(all[1].entry->mode, 0644u);
+    EXPECT_EQ(all[2].path, "Lang/Zh.LNG");
+    EXPECT_EQ(all[2].entry->mode, 0755u);  // set-user-id dropped
+    EXPECT_EQ(all[3].entry->mode, 0600u);  // sticky dropped
+    EXPECT_EQ(all[4].entry->mode, 0644u);  // no permission bits stored
+    EXPECT_EQ(all[5].entry->mode, 0444u);  // read-only on the desktop platform
+    EXPECT_TRUE(all[6].entry->folder);
+    EXPECT_EQ(all[6].entry->size, 0u);
 
     UnzipOptions languages;
     languages.fileMask = "*.lng";
     languages.recreateFolders = false;
-    const std::vector<PlannedEntry> flat = PlanExtraction(members, languages);
+    const std::vector<Extraction::Write> flat = plan.Select(languages).writes;
     ASSERT_EQ(flat.size(), 2u);  // the folder "en.lng/" is no file
-    EXPECT_EQ(flat[0].name, "Lang/Zh.LNG");
-    EXPECT_EQ(flat[0].target, (std::vector<std::string>{"Zh.LNG"}));
-    EXPECT_EQ(flat[1].target, (std::vector<std::string>{"x.lng"}));
+    EXPECT_EQ(name(flat[0]), "Lang/Zh.LNG");
+    EXPECT_EQ(flat[0].path, "Zh.LNG");
+    EXPECT_EQ(flat[1].path, "x.lng");
+}
+
+// Every folder an extraction makes counts once, whether a member names it
+// or only lies below it; the flat layout makes none.
+TEST(ExtractionPlanTest, CountsEveryFolderTheExtractionMakes) {
+    struct FolderCase {
+        std::vector<std::string> names;
+        uint64_t folders;
+        UnzipOptions options = {};
+    };
+    UnzipOptions languages;
+    languages.fileMask = "*.lng";
+    UnzipOptions flat = languages;
+    flat.recreateFolders = false;
+    const std::vector<FolderCase> cases = {
+        {{"index.htm"}, 0},
+        {{"a/", "a/x", "a\\y"}, 1},
+        {{"a/b/c/x"}, 3},
+        {{"a/b/c/"}, 3},
+        {{"a/b/x", "a/c/y", "a/b/z", "a/b/"}, 3},
+        {{"a/b/x", "a/b/x", "a!/x", "a/b!/x"}, 4},  // "a", "a/b", "a!", "a/b!"
+        {{"x/" + Levels(kMaxMemberDepth - 1), "y/" + Levels(kMaxMemberDepth - 1)}, 2 * (kMaxMemberDepth - 1)},
+        {{"a/b/x.lng", "c/d/y.htm", "c/e/"}, 4, languages},  // "c/d" holds nothing selected
+        {{"a/b/x.lng", "c/"}, 0, flat},
+    };
+    for (const FolderCase& c : cases) {
+        std::vector<ZipMember> members;
+        for (const std::string& name : c.names) members.push_back(Member(name));
+        EXPECT_EQ(ExtractionPlan(members).Select(c.options).folders, c.folders) << ::testing::PrintToString(c.names);
+    }
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ protected:
         };
         unzipper.OnFilePercentDone = [&](int32_t percent) { log_.push_back("file " + std::to_string(percent)); };
         unzipper.OnTotalPercentDone = [&](int32_t percent) { log_.push_back("total " + std::to_string(percent)); };
-        unzipper.Unzip(archive, target, options);
+        unzipper.Unzip(archive, ExtractionPlan(archive.Members()), target, options);
     }
     std::vector<std::string> Entries() const {
         std::vector<std::string> names;
@@ -109,24 +109,29 @@ TEST_F(UnzipperTest, RefusedArchiveWritesNothing) {
 
 // The file system as a faked fstatvfs reports it, in 4 KiB blocks: an
 // archive whose declared files (rounded up to blocks) and folders (a block
-// each) leave less than the spare space, or too few inodes, is refused
-// before anything is written.
+// each, those its members' paths imply included) leave less than the spare
+// space, or too few inodes, is refused before anything is written.
 TEST_F(UnzipperTest, AnArchiveThatDoesNotFitWithRoomToSpareWritesNothing) {
     constexpr uint64_t kBlock = 4096;
-    // 5,000 bytes take two blocks, the folder and the empty file one each.
-    const std::vector<ZipEntrySpec> entries = {
-        {.name = "pages/"}, {.name = "pages/a.htm", .data = std::string(5000, 'a')}, {.name = "empty.txt"}};
-    constexpr uint64_t kNeeded = FolderTarget::kSpareBytes + 3 * kBlock;
+    // 5,000 bytes take two blocks, the empty file none, the other files one
+    // each, and so do the folders "pages" (an entry of its own), "pages/sub"
+    // and "pages/sub/deep" (only implied): 7 blocks and 7 inodes.
+    const std::vector<ZipEntrySpec> entries = {{.name = "pages/"},
+                                               {.name = "pages/a.htm", .data = std::string(5000, 'a')},
+                                               {.name = "empty.txt"},
+                                               {.name = "pages/sub/deep/b.htm", .data = "b"},
+                                               {.name = "pages/sub/c.htm", .data = "c"}};
+    constexpr uint64_t kNeeded = FolderTarget::kSpareBytes + 7 * kBlock;
     struct RoomCase {
         const char* name;
         std::optional<FolderSpace> space;
         bool fits;
     };
     const RoomCase cases[] = {
-        {"exactly enough", FolderSpace{kNeeded, kBlock, FolderTarget::kSpareEntries + 3}, true},
+        {"exactly enough", FolderSpace{kNeeded, kBlock, FolderTarget::kSpareEntries + 7}, true},
         {"inodes not counted", FolderSpace{kNeeded, kBlock, std::nullopt}, true},
         {"a byte short", FolderSpace{kNeeded - 1, kBlock, std::nullopt}, false},
-        {"an inode short", FolderSpace{kNeeded, kBlock, FolderTarget::kSpareEntries + 2}, false},
+        {"an inode short", FolderSpace{kNeeded, kBlock, FolderTarget::kSpareEntries + 6}, false},
         {"the space unknown", std::nullopt, false},
     };
     for (const RoomCase& c : cases) {
@@ -137,7 +142,9 @@ TEST_F(UnzipperTest, AnArchiveThatDoesNotFitWithRoomToSpareWritesNothing) {
         const auto probe = [&](int) { return c.space; };
         if (c.fits) {
             Unzip(entries, {}, "", probe);
-            EXPECT_EQ(Entries(), (std::vector<std::string>{"empty.txt", "pages", "pages/a.htm"}));
+            EXPECT_EQ(Entries(), (std::vector<std::string>{"empty.txt", "pages", "pages/a.htm", "pages/sub",
+                                                           "pages/sub/c.htm", "pages/sub/deep",
+                                                           "pages/sub/deep/b.htm"}));
         } else {
             EXPECT_THROW(Unzip(entries, {}, "", probe), platform::TextError);
             EXPECT_TRUE(Entries().empty());
