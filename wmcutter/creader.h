@@ -18,8 +18,6 @@
 // Order of use: Open, then any number of SetParams and ReadSamples, then
 // Close (every owner calls it before dropping a reader that opened a file).
 // Results are the platform's result codes. One thread.
-//
-// Not offered: the file's header attributes other than its duration.
 
 #include <cstdint>
 #include <deque>
@@ -91,6 +89,14 @@ public:
     HRESULT SetParams(uint64_t startMs, uint64_t endMs, bool compressedAudio, bool audioOn, bool videoOn);
     // The file's duration in milliseconds; 0 when it gives none.
     uint64_t GetDurationMs() const { return duration_ / 10'000; }
+    // The header attribute `name` of the whole file (stream 0: the Content
+    // Description's "Title", "Author", "Copyright", "Description" and
+    // "Rating", and the Extended Content Description's attributes by their
+    // names) into `value`, a copy the caller owns; none, with S_OK, when the
+    // file has no such attribute. E_UNEXPECTED while no file is open,
+    // E_INVALIDARG without `value`, E_OUTOFMEMORY when the copy cannot be
+    // had.
+    HRESULT GetAttributeByName(const std::string& name, std::optional<platform::WmAttribute>* value) const;
     // The copy pass into `writer` without `temp`, the head pass with it
     // (the writer then is not used). The end of the range is S_OK; a reader
     // failure ends the pass with that failure.
