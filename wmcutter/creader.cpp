@@ -182,6 +182,7 @@ HRESULT CReader::CopyPass(CWmvFile& writer) {
         } else if (sample.streamNumber == audioStreamNumber_) {
             writer.WriteAudio(time, duration, sample, sample.flags);
         }
+        if (!writer.WriteFailure().empty()) return platform::kMediaFail;
         progress_.Show(time / 10'000);
     }
 }

@@ -48,6 +48,9 @@ struct HeadPassResult {
     uint64_t firstFrame = 0;  // the first of them, or the clean point
     uint64_t cleanPoint = 0;  // E: the clean point, or the segment's end
     bool tempWritten = false;  // the temporary file holds this head
+    // What failed in making or writing the temporary file, with the
+    // system's error; empty when nothing did.
+    std::string writeFailure;
     // S_OK: its frames were re-encoded; kMediaVideoCodecNotInstalled: it
     // holds the head's audio alone; another failure: what ended the pass.
     HRESULT video = 0;
@@ -99,7 +102,9 @@ public:
     HRESULT GetAttributeByName(const std::string& name, std::optional<platform::WmAttribute>* value) const;
     // The copy pass into `writer` without `temp`, the head pass with it
     // (the writer then is not used). The end of the range is S_OK; a reader
-    // failure ends the pass with that failure.
+    // failure ends the pass with that failure, and so does a failed write to
+    // the writer's or the temporary file (kMediaFail; the writer's
+    // WriteFailure, or LastHead's writeFailure, says what failed).
     HRESULT ReadSamples(CWmvFile& writer, TempFile* temp);
 
     // Starts decoding the head of the segment that a later SetParams(startMs,
