@@ -101,12 +101,12 @@ bool AsfOutput::Begin(std::string& why) {
     context->pb = io_.get();
     const int error = avformat_write_header(context, nullptr);
     if (!NoteIoError("writing the header") && error < 0) NoteFailure("writing the header failed: " + AvErrorText(error));
-    if (!failure_.empty()) {
-        why = failure_;
-        return false;
-    }
-    begun_ = true;
-    return true;
+    // A muxer whose header was made keeps state that only its trailer frees,
+    // also when the header's bytes did not reach the file.
+    begun_ = error >= 0;
+    if (failure_.empty()) return true;
+    why = failure_;
+    return false;
 }
 
 bool AsfOutput::WritePacket(AVPacket* packet, int streamIndex) {
