@@ -8,10 +8,12 @@ bool CQuilletApp::InitInstance(int argc, const char* const* argv, std::ostream& 
     if (argc != 4) {
         diagnostics << "usage: quillet SOURCE.wmv OUTPUT.wmv CUTLIST.ini (the spans to remove, as start=end "
                        "seconds, in section [cutlist])\n";
+        exitCode_ = kExitUsage;
         return false;
     }
     CQuilletJob job(argv[1], argv[2], argv[3], diagnostics);
     job.OnTimer(0);
+    exitCode_ = job.LastCutWritten() ? kExitWritten : kExitFailed;
     return false;
 }
 

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
+#include "wmcutter/pending_output.h"
 #include "wmcutter/temp_file.h"
 
 namespace wmcutter {
@@ -35,6 +37,9 @@ std::string ErrorText(HRESULT result) {
     std::snprintf(text, sizeof text, "error 0x%08X", static_cast<uint32_t>(result));
     return text;
 }
+
+// " (what failed)", or nothing when that is not known.
+std::string Reason(const std::string& failure) { return failure.empty() ? "" : " (" + failure + ")"; }
 
 std::string WhyNotOpened(HRESULT result) {
     switch (static_cast<uint32_t>(result)) {
@@ -83,9 +88,13 @@ void CQuilletJob::CutSegments(const std::string& outputPath) {
     }
     file_.Reset();
     file_.SetProfile(reader_.Profile());
-    if (!file_.Open(outputPath) || !file_.BeginWriting(false)) {
+    const bool made = file_.Open(outputPath);
+    std::optional<PendingOutput> pending;  // removed unless the cut completes
+    if (made) pending.emplace(outputPath);
+    if (!made || !file_.BeginWriting(false)) {
         file_.Reset();
-        Note() << "the output " << outputPath << " cannot be written; the job ends\n";
+        Note() << "the output " << outputPath << " cannot be written" << Reason(file_.WriteFailure())
+               << "; the job ends\n";
         return;
     }
     TempFile temp(outputPath);
@@ -93,6 +102,7 @@ void CQuilletJob::CutSegments(const std::string& outputPath) {
     // the output: only segments that are written count, so an entry that
     // overlaps or reverses an earlier one shifts nothing after it.
     int64_t placedMs = 0;
+    std::string failure;  // of the temporary file; the output's are the writer's
     const auto written = [](const KeptSegment& segment) { return segment.start < segment.end; };
     for (auto segment = segments_.begin(); segment != segments_.end(); ++segment) {
         if (!written(*segment)) continue;
@@ -102,24 +112,36 @@ void CQuilletJob::CutSegments(const std::string& outputPath) {
         }
         const int64_t removedMs = int64_t{segment->start} - placedMs;
         placedMs += segment->end - segment->start;
-        CutSegment(*segment, removedMs, temp);
+        failure = CutSegment(*segment, removedMs, temp);
+        if (!failure.empty() || !file_.WriteFailure().empty()) break;
     }
-    file_.Reset();
+    if (!file_.Reset() && failure.empty()) {
+        failure = "the output " + outputPath + " cannot be written" + Reason(file_.WriteFailure());
+    }
+    if (!failure.empty()) {
+        Note() << failure << "; no output is left\n";
+        return;
+    }
+    pending->Keep();
     lastCutWritten_ = true;
     if (const uint64_t dropped = file_.DroppedSamples(); dropped != 0) {
         Note() << dropped << " samples could not be written in time order and were dropped\n";
     }
 }
 
-void CQuilletJob::CutSegment(const KeptSegment& segment, int64_t removedMs, TempFile& temp) {
-    if (Failed(reader_.SetParams(segment.start, segment.end, true, true, true))) return;
+std::string CQuilletJob::CutSegment(const KeptSegment& segment, int64_t removedMs, TempFile& temp) {
+    if (Failed(reader_.SetParams(segment.start, segment.end, true, true, true))) return {};
     reader_.ReadSamples(file_, &temp);
     const HeadPassResult& head = reader_.LastHead();
+    if (!head.writeFailure.empty()) {
+        return "the temporary file " + (temp.Path().empty() ? std::string("beside the output") : temp.Path()) +
+               " cannot be written" + Reason(head.writeFailure);
+    }
     if (!head.videoFound) {
         // No video to start on a key frame: the segment's sound is copied
         // from its start.
         CopySource(segment.start, segment.end, removedMs, false);
-        return;
+        return {};
     }
     if (head.frames > 0) {
         if (head.tempWritten) CopyTemp(temp, head.firstFrame, removedMs);
@@ -128,9 +150,10 @@ void CQuilletJob::CutSegment(const KeptSegment& segment, int64_t removedMs, Temp
     // The compressed copy starts at the clean point itself: the samples
     // before it are in the temporary file, and a later start could pass
     // another key frame or, at low frame rates, open at the one before.
-    if (head.cleanPoint < uint64_t{segment.end} * kUnitsPerMs) {
+    if (head.cleanPoint < uint64_t{segment.end} * kUnitsPerMs && file_.WriteFailure().empty()) {
         CopySource(static_cast<uint32_t>(head.cleanPoint / kUnitsPerMs), segment.end, removedMs, true);
     }
+    return {};
 }
 
 void CQuilletJob::CopySource(uint32_t startMs, uint32_t endMs, int64_t removedMs, bool video) {

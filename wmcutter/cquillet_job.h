@@ -72,7 +72,9 @@ public:
 private:
     std::ostream& Note();
     // One kept segment, its video `removedMs` earlier than in the source.
-    void CutSegment(const KeptSegment& segment, int64_t removedMs, TempFile& temp);
+    // What failed in writing the temporary file (empty when nothing did);
+    // the output's failures are the writer's.
+    std::string CutSegment(const KeptSegment& segment, int64_t removedMs, TempFile& temp);
     void CopySource(uint32_t startMs, uint32_t endMs, int64_t removedMs, bool video);
     void CopyTemp(TempFile& temp, uint64_t firstFrame, int64_t removedMs);
     void NoteHead(const KeptSegment& segment, const HeadPassResult& head);

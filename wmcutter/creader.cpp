@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 
 #include "platform/base/text.h"
 #include "platform/ui/message_box.h"
@@ -78,6 +79,22 @@ HRESULT CReader::Close() {
     reader_.reset();  // closes the file it reads
     profile_ = platform::WmProfile();
     replacementVideo_.reset();
+    return S_OK;
+}
+
+HRESULT CReader::GetAttributeByName(const std::string& name, std::optional<platform::WmAttribute>* value) const {
+    if (!reader_ || !reader_->IsOpen()) return platform::com::E_UNEXPECTED;
+    if (!value) return E_INVALIDARG;
+    value->reset();
+    const std::vector<platform::WmAttribute>& attributes = reader_->HeaderAttributes();
+    const auto found = std::find_if(attributes.begin(), attributes.end(),
+                                    [&](const platform::WmAttribute& attribute) { return attribute.name == name; });
+    if (found == attributes.end()) return S_OK;
+    try {
+        *value = *found;
+    } catch (const std::bad_alloc&) {
+        return platform::com::E_OUTOFMEMORY;
+    }
     return S_OK;
 }
 
@@ -165,6 +182,7 @@ HRESULT CReader::CopyPass(CWmvFile& writer) {
         } else if (sample.streamNumber == audioStreamNumber_) {
             writer.WriteAudio(time, duration, sample, sample.flags);
         }
+        if (!writer.WriteFailure().empty()) return platform::kMediaFail;
         progress_.Show(time / 10'000);
     }
 }

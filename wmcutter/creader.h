@@ -18,8 +18,6 @@
 // Order of use: Open, then any number of SetParams and ReadSamples, then
 // Close (every owner calls it before dropping a reader that opened a file).
 // Results are the platform's result codes. One thread.
-//
-// Not offered: the file's header attributes other than its duration.
 
 #include <cstdint>
 #include <deque>
@@ -50,6 +48,9 @@ struct HeadPassResult {
     uint64_t firstFrame = 0;  // the first of them, or the clean point
     uint64_t cleanPoint = 0;  // E: the clean point, or the segment's end
     bool tempWritten = false;  // the temporary file holds this head
+    // What failed in making or writing the temporary file, with the
+    // system's error; empty when nothing did.
+    std::string writeFailure;
     // S_OK: its frames were re-encoded; kMediaVideoCodecNotInstalled: it
     // holds the head's audio alone; another failure: what ended the pass.
     HRESULT video = 0;
@@ -91,9 +92,19 @@ public:
     HRESULT SetParams(uint64_t startMs, uint64_t endMs, bool compressedAudio, bool audioOn, bool videoOn);
     // The file's duration in milliseconds; 0 when it gives none.
     uint64_t GetDurationMs() const { return duration_ / 10'000; }
+    // The header attribute `name` of the whole file (stream 0: the Content
+    // Description's "Title", "Author", "Copyright", "Description" and
+    // "Rating", and the Extended Content Description's attributes by their
+    // names) into `value`, a copy the caller owns; none, with S_OK, when the
+    // file has no such attribute. E_UNEXPECTED while no file is open,
+    // E_INVALIDARG without `value`, E_OUTOFMEMORY when the copy cannot be
+    // had.
+    HRESULT GetAttributeByName(const std::string& name, std::optional<platform::WmAttribute>* value) const;
     // The copy pass into `writer` without `temp`, the head pass with it
     // (the writer then is not used). The end of the range is S_OK; a reader
-    // failure ends the pass with that failure.
+    // failure ends the pass with that failure, and so does a failed write to
+    // the writer's or the temporary file (kMediaFail; the writer's
+    // WriteFailure, or LastHead's writeFailure, says what failed).
     HRESULT ReadSamples(CWmvFile& writer, TempFile* temp);
 
     // Starts decoding the head of the segment that a later SetParams(startMs,

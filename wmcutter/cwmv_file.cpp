@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/base/file_descriptor.h"
 
@@ -21,6 +23,7 @@ void CWmvFile::SetProfile(const platform::WmProfile& profile) { profile_ = profi
 
 bool CWmvFile::Open(const std::string& path) {
     Reset();  // bases unset, end marks 0, an earlier file ended
+    failure_.clear();
     if (path.empty()) return false;
     std::unique_ptr<platform::WmWriter> writer = MakeWriter();
     if (!writer) return false;
@@ -28,11 +31,13 @@ bool CWmvFile::Open(const std::string& path) {
     // Made anew, never opened: a file or link that somebody put at the path
     // since the unlink fails the open instead of being written through.
     platform::FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!file.Valid()) failure_ = std::string("making the file failed: ") + std::strerror(errno);
     return Attach(std::move(writer), std::move(file));
 }
 
 bool CWmvFile::Open(platform::FileDescriptor file) {
     Reset();
+    failure_.clear();
     std::unique_ptr<platform::WmWriter> writer = MakeWriter();
     return writer && Attach(std::move(writer), std::move(file));
 }
@@ -69,7 +74,7 @@ bool CWmvFile::BeginWriting(bool keepInputs) {
     if (!keepInputs) {
         for (uint32_t i = 0; i < writer_->InputCount(); ++i) writer_->SetInputCompressed(i, true);
     }
-    return MediaSucceeded(writer_->BeginWriting());
+    return Succeeded(MediaSucceeded(writer_->BeginWriting()));
 }
 
 void CWmvFile::SetTimeOffset(int64_t ms) {
@@ -107,24 +112,34 @@ bool CWmvFile::WriteStream(uint16_t streamNumber, int64_t written, uint32_t dura
     }
     const bool ok = MediaSucceeded(
         writer_->WriteStreamSample(streamNumber, static_cast<uint64_t>(written), duration, flags, sample));
-    writer_->Flush();
-    if (ok) endMark = static_cast<uint64_t>(written) + duration;
-    return ok;
+    if (!Succeeded(MediaSucceeded(writer_->Flush())) || !Succeeded(ok)) return false;
+    endMark = static_cast<uint64_t>(written) + duration;
+    return true;
+}
+
+bool CWmvFile::Succeeded(bool written) {
+    if (written) return true;
+    if (failure_.empty() && writer_) failure_ = writer_->WriteFailure();
+    return false;
 }
 
 bool CWmvFile::WriteUncompressedVideo(uint64_t time, const platform::WmSample& sample, uint32_t flags) {
     if (!writer_ || videoInput_ < 0) return false;
     if (videoBase_ == kUnset || time < videoBase_) videoBase_ = time;
-    return MediaSucceeded(writer_->WriteSample(static_cast<uint32_t>(videoInput_), time - videoBase_, flags, sample));
+    return Succeeded(
+        MediaSucceeded(writer_->WriteSample(static_cast<uint32_t>(videoInput_), time - videoBase_, flags, sample)));
 }
 
-void CWmvFile::Reset() {
+bool CWmvFile::Reset() {
     videoBase_ = audioBase_ = kUnset;
     videoEndMark_ = audioEndMark_ = 0;
-    if (!writer_) return;
-    writer_->EndWriting();
+    if (!writer_) return failure_.empty();
+    const bool ended = MediaSucceeded(writer_->EndWriting());
+    if (failure_.empty()) failure_ = writer_->WriteFailure();
+    if (!ended && failure_.empty()) failure_ = "ending the file failed";
     droppedOwn_ += writer_->DroppedSamples();
     writer_.reset();
+    return ended && failure_.empty();
 }
 
 uint64_t CWmvFile::DroppedSamples() const { return droppedOwn_ + (writer_ ? writer_->DroppedSamples() : 0); }

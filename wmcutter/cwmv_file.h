@@ -11,7 +11,10 @@
 // The writer is FFmpeg's: it writes its own codec list, so the source's
 // codec information is not copied. A sample whose written time would not
 // rise above its stream's last, or would lie before 0, is dropped (FALSE)
-// and counted; the stream's end mark moves only with a written sample.
+// and counted; the stream's end mark moves only with a written sample. A
+// write to the file that fails (a full disk, the file size limit) fails
+// that sample and every later one, and the file's end: WriteFailure says
+// what failed, and Reset reports it.
 
 #include <cstdint>
 #include <memory>
@@ -37,8 +40,9 @@ public:
     // Deletes the file at `path`, creates it anew and makes the writer for
     // the stored profile. FALSE without a path or profile, for a profile
     // with a stream that is neither audio nor video (diagnostic on standard
-    // output), or when the file cannot be created: also when anything (a
-    // link) took the path between the deletion and the creation.
+    // output), or when the file cannot be created (WriteFailure says why):
+    // also when anything (a link) took the path between the deletion and
+    // the creation.
     bool Open(const std::string& path);
     // The same into the file open for writing in `file`, from its current
     // position (the temporary file of a head, which is never made again by
@@ -59,11 +63,16 @@ public:
     bool WriteUncompressedVideo(uint64_t time, const platform::WmSample& sample, uint32_t flags);
     // Ends the file and returns to the state after construction; the
     // profile and the time offset stay. No effect on a writer never opened.
-    void Reset();
+    // False when the file was not written whole: a write to it, its end or
+    // its closing failed (WriteFailure says which).
+    bool Reset();
 
     // Samples dropped because their written times did not rise or lay
     // before 0, over every file this object wrote.
     uint64_t DroppedSamples() const;
+    // What failed first in writing the file open or ended last, with the
+    // system's error; empty while every write succeeded.
+    const std::string& WriteFailure() const { return failure_; }
 
 private:
     static constexpr uint64_t kUnset = UINT64_MAX;
@@ -73,6 +82,8 @@ private:
     std::unique_ptr<platform::WmWriter> MakeWriter();
     bool Attach(std::unique_ptr<platform::WmWriter> writer, platform::FileDescriptor file);
 
+    // Keeps the writer's failure, when it has one, as this file's; false then.
+    bool Succeeded(bool written);
     // Writes one compressed sample at `written`; the end mark follows it.
     bool WriteStream(uint16_t streamNumber, int64_t written, uint32_t duration, const platform::WmSample& sample,
                      uint32_t flags, uint64_t& endMark);
@@ -88,6 +99,7 @@ private:
     uint64_t audioEndMark_ = 0;
     int64_t timeOffset_ = 0;
     uint64_t droppedOwn_ = 0;  // samples before time 0, and drops of ended writers
+    std::string failure_;
 };
 
 }  // namespace wmcutter

@@ -4,7 +4,9 @@
 // the same stretch. Members of CReader (creader.h).
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include "platform/media/media_encoders.h"
@@ -114,16 +116,28 @@ HRESULT CReader::WriteHead(TempFile& temp) {
         tempWriter.SetProfile(profile_);
     }
     tempWriter.SetTimeOffset(0);
+    platform::FileDescriptor file = temp.Rewrite();
+    if (!file.Valid()) {
+        head_.writeFailure = std::string("making it failed: ") + std::strerror(errno);
+        return platform::kMediaFail;
+    }
     // Kept inputs encode decoded frames. Without a replacement every input
     // passes samples through, and the video input gets none.
-    head_.tempWritten = tempWriter.Open(temp.Rewrite()) && tempWriter.BeginWriting(reencode);
-    if (!head_.tempWritten) return result;
+    head_.tempWritten = tempWriter.Open(std::move(file)) && tempWriter.BeginWriting(reencode);
+    if (!head_.tempWritten) {
+        head_.writeFailure = tempWriter.WriteFailure();
+        return head_.writeFailure.empty() ? result : platform::kMediaFail;
+    }
     const HRESULT copied = CopyHeadSamples(tempWriter, reencode);
     if (Failed(copied)) {
         head_.video = copied;
         result = copied;
     }
-    tempWriter.Reset();
+    if (!tempWriter.Reset()) {
+        head_.tempWritten = false;
+        head_.writeFailure = tempWriter.WriteFailure();
+        return platform::kMediaFail;
+    }
     return result;
 }
 
@@ -192,6 +206,7 @@ HRESULT CReader::CopyHeadSamples(CWmvFile& temp, bool decodedVideo) {
         } else if (sample.streamNumber == audioStreamNumber_) {
             temp.WriteAudio(sample.time, static_cast<uint32_t>(sample.duration), sample, sample.flags);
         }
+        if (!temp.WriteFailure().empty()) return platform::kMediaFail;
     }
 }
 

@@ -1,7 +1,9 @@
 // quillet SOURCE OUTPUT CUTLIST: removes the spans the cut list names from a
-// Windows Media file. Its exit code is 0 in every case; what went wrong is
-// said on standard error. Ended by SIGINT, SIGTERM or SIGHUP, it removes its
-// temporary file first.
+// Windows Media file. Exit code: 0 when the output was written, 1 when it
+// was not (the source cannot be read, the output cannot be made or a write
+// to it failed; nothing of it is left), 2 for a wrong command line; what
+// went wrong is said on standard error. Ended by SIGINT, SIGTERM or SIGHUP,
+// it removes its temporary file and the unfinished output first.
 
 #include <exception>
 #include <iostream>
@@ -10,14 +12,17 @@
 #include "wmcutter/cquillet_app.h"
 
 int main(int argc, char** argv) {
-    // An interrupted cut leaves no temporary file beside the output.
+    // An interrupted cut leaves no temporary file or partial output, and
+    // neither does a write past the file size limit or into a closed pipe.
     platform::RemoveFilesOnSignals();
+    platform::FailWritesInsteadOfSignals();
     try {
         wmcutter::CQuilletApp app;
         app.InitInstance(argc, argv, std::cerr);
+        return app.ExitCode();
     } catch (const std::exception& error) {
-        // The job's objects are gone by now, its temporary file with them.
+        // The job's objects are gone by now, its files with them.
         std::cerr << "quillet: " << error.what() << "\n";
+        return wmcutter::CQuilletApp::kExitFailed;
     }
-    return 0;
 }

@@ -84,13 +84,13 @@ void BM_CopyPass(benchmark::State& state) {
         writer.SetTimeOffset(0);
         reader.SetParams(0, 0, true, true, true);
         reader.ReadSamples(writer, nullptr);
-        writer.Reset();
+        const bool written = writer.Reset();
         reader.Close();
         const double seconds = SecondsSince(start);
         total += seconds;
         state.SetIterationTime(seconds);
         const bool complete = std::filesystem::file_size(out) >= std::filesystem::file_size(Source()) / 2;
-        if (writer.DroppedSamples() != 0 || !complete) {
+        if (!written || writer.DroppedSamples() != 0 || !complete) {
             state.SkipWithError("the copy is incomplete");
             break;
         }

@@ -49,6 +49,11 @@ void RemoveFilesOnSignals() {
     }
 }
 
+void FailWritesInsteadOfSignals() {
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
 RemovalOnSignal::RemovalOnSignal(const std::string& path) {
     if (path.empty() || path.size() >= kMaxRemovalPathBytes) return;
     for (size_t i = 0; i < g_slots.size(); ++i) {

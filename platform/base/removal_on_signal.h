@@ -27,6 +27,12 @@ inline constexpr size_t kMaxRemovalPathBytes = 4096;
 // the process ignores (a program started with it ignored keeps ignoring it).
 void RemoveFilesOnSignals();
 
+// Ignores SIGPIPE and SIGXFSZ: a write to a pipe whose reader has gone, or
+// past the file size limit, then fails (EPIPE, EFBIG) where it is made, and
+// the program's failure path removes what it had begun, instead of the
+// signal ending the program with its temporary files left behind.
+void FailWritesInsteadOfSignals();
+
 class RemovalOnSignal {
 public:
     RemovalOnSignal() = default;

@@ -18,6 +18,16 @@ constexpr AVRational kHundredNanoseconds{1, 10'000'000};
 // that would otherwise keep the scan going for ever.
 constexpr int kMaxStalls = 1000;
 
+// A demuxer's time stamp taken within the stream's wrap bits as a signed
+// number: libavformat may give a time before 0 either as such or wrapped.
+int64_t WithinWrapBits(int64_t stamp, int bits) {
+    if (bits <= 0 || bits >= 64) return stamp;
+    const uint64_t mask = (uint64_t{1} << bits) - 1;
+    uint64_t value = static_cast<uint64_t>(stamp) & mask;
+    if (value >> (bits - 1)) value |= ~mask;
+    return static_cast<int64_t>(value);
+}
+
 }  // namespace
 
 std::unique_ptr<AsfDemuxer> AsfDemuxer::Open(ReadStream& stream, MediaResult& result) {
@@ -32,6 +42,10 @@ std::unique_ptr<AsfDemuxer> AsfDemuxer::Open(ReadStream& stream, MediaResult& re
     if (!context) throw std::bad_alloc();
     context->pb = demuxer->io_.get();
     context->flags |= AVFMT_FLAG_CUSTOM_IO;
+    // Times are taken as the file gives them (WithinWrapBits); libavformat
+    // would otherwise move a file's whole time line past 2^32 ms when its
+    // first samples lie before 0.
+    context->correct_ts_overflow = 0;
     // The format is given, never probed: bytes that are not ASF are refused
     // instead of being read as whatever they resemble.
     const int error = avformat_open_input(&context, nullptr, av_find_input_format("asf"), nullptr);
@@ -67,11 +81,15 @@ bool AsfDemuxer::Next(AVPacket* packet, SampleEntry& sample) {
         const AVStream* stream = context_->streams[packet->stream_index];
         if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) continue;
         const int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-        if (stamp == AV_NOPTS_VALUE || stamp < 0) continue;  // a damaged sample: no place on the time line
+        if (stamp == AV_NOPTS_VALUE) continue;  // a damaged sample: no place on the time line
+        const int64_t time =
+            av_rescale_q(WithinWrapBits(stamp, stream->pts_wrap_bits), stream->time_base, kHundredNanoseconds) +
+            static_cast<int64_t>(lead_);
+        if (time < 0) continue;  // before the time line's start
 
         sample.streamIndex = packet->stream_index;
         sample.streamNumber = static_cast<uint16_t>(stream->id);
-        sample.time = static_cast<uint64_t>(av_rescale_q(stamp, stream->time_base, kHundredNanoseconds));
+        sample.time = static_cast<uint64_t>(time);
         sample.duration = 0;
         sample.key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
         sample.size = static_cast<uint32_t>(packet->size);
@@ -82,7 +100,8 @@ bool AsfDemuxer::Next(AVPacket* packet, SampleEntry& sample) {
 
 bool AsfDemuxer::SeekBefore(int streamIndex, uint64_t time) {
     const AVStream* stream = context_->streams[streamIndex];
-    const int64_t stamp = av_rescale_q(static_cast<int64_t>(time), kHundredNanoseconds, stream->time_base);
+    const int64_t stamp = av_rescale_q(static_cast<int64_t>(time) - static_cast<int64_t>(lead_), kHundredNanoseconds,
+                                       stream->time_base);
     lastPosition_ = -1;
     stalls_ = 0;
     return av_seek_frame(context_.get(), streamIndex, stamp, AVSEEK_FLAG_BACKWARD) >= 0;

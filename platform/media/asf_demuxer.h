@@ -3,6 +3,13 @@
 // stream's first byte. It yields the samples of the file's streams with the
 // fields the sample table keeps. Private to the media stand-in; FFmpeg stays
 // in asf_demuxer.cpp. One thread at a time.
+//
+// Sample times: libavformat gives each sample its stored time less the
+// header's preroll, a 32-bit number of milliseconds that lies below 0 when
+// a file's preroll exceeds its first samples' times. The demuxer takes it as
+// a signed 32-bit number (so it never wraps to some 49 days) and adds the
+// time lead (100 ns) that puts the time line's start at 0; a sample that
+// still lies before 0 is passed over.
 
 #include <cstdint>
 #include <memory>
@@ -25,6 +32,11 @@ public:
     static std::unique_ptr<AsfDemuxer> Open(ReadStream& stream, MediaResult& result);
     ~AsfDemuxer();
 
+    // The time lead added to every sample's time, and to every time sought
+    // taken off again; 0 at open.
+    void SetTimeLead(uint64_t lead) { lead_ = lead; }
+    uint64_t TimeLead() const { return lead_; }
+
     int StreamCount() const;
     const AVStream* Stream(int index) const;
 
@@ -42,6 +54,7 @@ private:
 
     IoContextPtr io_;  // outlives the demuxer, which reads through it
     InputContextPtr context_;
+    uint64_t lead_ = 0;
     int64_t lastPosition_ = -1;
     int stalls_ = 0;
 };

@@ -100,16 +100,18 @@ bool AsfOutput::Begin(std::string& why) {
     io_ = MakeWriteIo(file_.Get());
     context->pb = io_.get();
     const int error = avformat_write_header(context, nullptr);
-    if (error < 0) {
-        why = "cannot write the ASF header: " + AvErrorText(error);
-        return false;
-    }
-    begun_ = true;
-    return true;
+    if (!NoteIoError("writing the header") && error < 0) NoteFailure("writing the header failed: " + AvErrorText(error));
+    // A muxer whose header was made keeps state that only its trailer frees,
+    // also when the header's bytes did not reach the file.
+    begun_ = error >= 0;
+    if (failure_.empty()) return true;
+    why = failure_;
+    return false;
 }
 
 bool AsfOutput::WritePacket(AVPacket* packet, int streamIndex) {
     std::lock_guard lock(mutex_);
+    if (!failure_.empty()) return false;
     if (!begun_ || finished_ || streamIndex < 0 || static_cast<size_t>(streamIndex) >= timeBases_.size()) {
         ++dropped_;
         return false;
@@ -127,6 +129,7 @@ bool AsfOutput::WritePacket(AVPacket* packet, int streamIndex) {
     const int64_t time = packet->dts;
     // The muxer takes the packet's reference and leaves it blank.
     const int error = av_interleaved_write_frame(context_.get(), packet);
+    if (NoteIoError("writing the data")) return false;
     if (error < 0) {
         DebugOutput("media: ASF packet refused: " + AvErrorText(error));
         ++dropped_;
@@ -136,29 +139,47 @@ bool AsfOutput::WritePacket(AVPacket* packet, int streamIndex) {
     return true;
 }
 
-void AsfOutput::Flush() {
+bool AsfOutput::Flush() {
     std::lock_guard lock(mutex_);
-    if (begun_ && !finished_) avio_flush(context_->pb);
+    if (begun_ && !finished_ && failure_.empty()) {
+        avio_flush(context_->pb);
+        NoteIoError("writing the data");
+    }
+    return failure_.empty();
 }
 
 bool AsfOutput::Finish() {
     std::lock_guard lock(mutex_);
-    if (finished_) return true;
+    if (finished_) return failure_.empty();
     finished_ = true;
-    bool ok = true;
     if (begun_) {
+        // Also after a failed write: the trailer frees the muxer's index.
         const int error = av_write_trailer(context_.get());
-        if (error < 0) {
-            DebugOutput("media: ASF trailer not written: " + AvErrorText(error));
-            ok = false;
-        }
         avio_flush(context_->pb);
-        if (context_->pb->error < 0) ok = false;
+        if (!NoteIoError("writing the end of the file") && error < 0) {
+            NoteFailure("writing the end of the file failed: " + AvErrorText(error));
+        }
     }
     context_->pb = nullptr;
     io_.reset();
-    if (!file_.Close()) ok = false;
-    return ok;
+    if (file_.Valid() && !file_.Close()) NoteFailure(std::string("closing the file failed: ") + std::strerror(errno));
+    if (!failure_.empty()) DebugOutput("media: ASF file not written: " + failure_);
+    return failure_.empty();
+}
+
+bool AsfOutput::NoteIoError(const char* what) {
+    if (!context_->pb || context_->pb->error >= 0) return false;
+    NoteFailure(std::string(what) + " failed: " + AvErrorText(context_->pb->error));
+    return true;
+}
+
+void AsfOutput::NoteFailure(const std::string& failure) {
+    if (failure_.empty()) failure_ = failure;
+}
+
+std::string AsfOutput::WriteFailure() const {
+    std::lock_guard lock(mutex_);
+    return failure_;
 }
 
 uint64_t AsfOutput::DroppedPackets() const {

@@ -10,6 +10,9 @@
 // second, and clears the key-frame bits of audio. Each stream's packet
 // times must rise (in the muxer's milliseconds): a packet that would not is
 // dropped here and counted, never given to the muxer, which would refuse it.
+// A write to the file that fails (a full disk, the file size limit) is not
+// a drop: the first one is kept as the output's write failure, and no
+// packet is taken after it.
 
 #include <cstdint>
 #include <memory>
@@ -48,17 +51,22 @@ public:
     // `why` on failure.
     bool Begin(std::string& why);
     // Writes one packet of the stream (time base rescaled here). Any thread.
-    // False when it was dropped: not begun, finished, a time that does not
-    // rise, or the muxer refused it.
+    // False when it was dropped (not begun, finished, a time that does not
+    // rise, or the muxer refused it) or a write to the file failed.
     bool WritePacket(AVPacket* packet, int streamIndex);
     // Hands the bytes of finished data packets to the file; neither pads
-    // nor closes the data packet being filled.
-    void Flush();
+    // nor closes the data packet being filled. False when that write failed.
+    bool Flush();
     // Writes the trailer and closes the file; later calls do nothing. False
-    // when the trailer or the file's last bytes could not be written.
+    // when the trailer, the file's last bytes or its closing failed, or an
+    // earlier write did.
     bool Finish();
     // Packets dropped by WritePacket so far.
     uint64_t DroppedPackets() const;
+    // What failed first in writing the file, with the system's error
+    // ("writing the data failed: No space left on device"); empty while
+    // every write succeeded.
+    std::string WriteFailure() const;
 
 private:
     struct TimeBase {
@@ -68,6 +76,10 @@ private:
 
     AsfOutput() = default;
     static std::unique_ptr<AsfOutput> Make(std::string& why);
+    // Keeps `what` failed with the I/O context's error as the write failure
+    // when it is the first; true when the context holds an error.
+    bool NoteIoError(const char* what);
+    void NoteFailure(const std::string& failure);
 
     mutable std::mutex mutex_;
     std::string path_;
@@ -77,6 +89,7 @@ private:
     std::vector<TimeBase> timeBases_;  // what each stream's packets are timed in
     std::vector<int64_t> lastTimes_;   // each stream's last written time (muxer's base)
     uint64_t dropped_ = 0;
+    std::string failure_;
     bool begun_ = false;
     bool finished_ = false;
 };

@@ -61,6 +61,7 @@ bool ExactSampleReader::Restart() {
     MediaResult result = kMediaOk;
     std::unique_ptr<AsfDemuxer> demuxer = AsfDemuxer::Open(stream_, result);
     if (!demuxer) return false;
+    demuxer->SetTimeLead(demuxer_->TimeLead());
     demuxer_ = std::move(demuxer);
     next_ = 0;
     known_ = true;

@@ -16,6 +16,10 @@ auto Key(const SampleEntry& entry) {
 
 void SampleTable::Add(const SampleEntry& entry) { entries_.push_back(entry); }
 
+void SampleTable::MoveEarlier(uint64_t by) {
+    for (SampleEntry& entry : entries_) entry.time -= by;
+}
+
 void SampleTable::Finish(int streamCount) {
     byStream_.assign(static_cast<size_t>(std::max(streamCount, 0)), {});
     for (uint32_t i = 0; i < entries_.size(); ++i) {

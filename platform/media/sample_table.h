@@ -26,6 +26,8 @@ public:
 
     // Appends the next sample of the scan (its duration is set by Finish).
     void Add(const SampleEntry& entry);
+    // Moves every sample of the scan `by` earlier; none may lie before it.
+    void MoveEarlier(uint64_t by);
     // Ends the scan of a file with `streamCount` streams: each sample lasts
     // to its stream's next one (0 when that is not later), the last one the
     // stream's mean sample time until SetLastDuration says otherwise.

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/media/asf_demuxer.h"
+#include "platform/media/asf_header_attributes.h"
 #include "platform/media/asf_header_duration.h"
 #include "platform/media/exact_sample_reader.h"
 #include "platform/media/media_device.h"
@@ -17,6 +18,23 @@ extern "C" {
 }
 
 namespace platform {
+namespace {
+
+// The time lead of a scan: the demuxer's times are signed 32-bit numbers of
+// milliseconds, so every sample lies at or after 0 with it.
+constexpr uint64_t kScanLead = (uint64_t{1} << 31) * 10'000;
+
+// The header's duration on the time line that `lead` moved, or nothing when
+// it does not reach past the time line's start.
+std::optional<uint64_t> DurationOnTimeLine(std::optional<int64_t> header, uint64_t lead) {
+    if (!header) return std::nullopt;
+    const auto moved = static_cast<int64_t>(lead);
+    if (*header <= -moved) return std::nullopt;
+    if (*header > INT64_MAX - moved) return static_cast<uint64_t>(INT64_MAX);
+    return static_cast<uint64_t>(*header + moved);
+}
+
+}  // namespace
 
 struct WmSyncReader::StreamState {
     int index = -1;              // demuxer stream index
@@ -44,7 +62,9 @@ MediaResult WmSyncReader::Open(std::unique_ptr<ReadStream> stream, const WmSyncR
     Close();
     if (!stream) return kMediaPointer;
     // Read before the demuxer takes the stream: it keeps its own position.
-    const std::optional<uint64_t> headerDuration = scanned ? std::nullopt : ReadAsfHeaderDuration(*stream);
+    const std::optional<int64_t> headerDuration = scanned ? std::nullopt : ReadAsfHeaderDuration(*stream);
+    std::vector<WmAttribute> attributes;
+    if (!scanned) attributes = ReadAsfHeaderAttributes(*stream);
     MediaResult result = kMediaOk;
     std::unique_ptr<AsfDemuxer> demuxer = AsfDemuxer::Open(*stream, result);
     if (!demuxer) return result;
@@ -54,8 +74,10 @@ MediaResult WmSyncReader::Open(std::unique_ptr<ReadStream> stream, const WmSyncR
         TakeScan(*scanned);
     } else {
         Scan(*demuxer);
-        duration_ = headerDuration ? *headerDuration : table_.End();
+        duration_ = DurationOnTimeLine(headerDuration, lead_).value_or(table_.End());
+        attributes_ = std::move(attributes);
     }
+    demuxer->SetTimeLead(lead_);
     int seekStream = -1;
     for (const StreamState& state : streams_) {
         if (state.type == WmMajorType::Video && seekStream < 0) seekStream = state.index;
@@ -78,12 +100,23 @@ void WmSyncReader::TakeScan(const WmSyncReader& scanned) {
         streams_.push_back(std::move(state));
     }
     duration_ = scanned.duration_;
+    lead_ = scanned.lead_;
+    attributes_ = scanned.attributes_;
 }
 
 void WmSyncReader::Scan(AsfDemuxer& demuxer) {
+    // The time line starts at the file's first sample when that lies before
+    // the preroll's end, else at the preroll's end as usual.
+    demuxer.SetTimeLead(kScanLead);
     SampleEntry entry;
-    while (demuxer.Next(packet_.get(), entry)) table_.Add(entry);
+    uint64_t earliest = kScanLead;
+    while (demuxer.Next(packet_.get(), entry)) {
+        earliest = std::min(earliest, entry.time);
+        table_.Add(entry);
+    }
     av_packet_unref(packet_.get());
+    table_.MoveEarlier(earliest);
+    lead_ = kScanLead - earliest;
     table_.Finish(demuxer.StreamCount());
 
     for (int i = 0; i < demuxer.StreamCount(); ++i) {
@@ -117,6 +150,8 @@ MediaResult WmSyncReader::Close() {
     profile_ = WmProfile();
     streams_.clear();
     duration_ = 0;
+    lead_ = 0;
+    attributes_.clear();
     rangeStart_ = 0;
     rangeEnd_ = UINT64_MAX;
     planned_ = false;

@@ -5,7 +5,10 @@
 //
 // OpenStream scans the whole file once into a sample table (stream, time,
 // duration, key flag, size, position of every sample) and takes the profile
-// from the header. The header's average frame time and video bit rate are
+// and the file's attributes from the header. Sample times are the file's
+// less its preroll; when a file's preroll exceeds its first samples' times,
+// its time line starts at its first sample instead (nothing before 0 is
+// dropped, nothing wraps), and the duration moves with it. The header's average frame time and video bit rate are
 // not kept by FFmpeg (and FFmpeg's muxer writes neither), so the profile
 // gives the table's: the mean distance between video samples and the
 // stream's bytes over its span.
@@ -31,6 +34,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/media/asf_header_attributes.h"
 #include "platform/media/media_result.h"
 #include "platform/media/read_stream.h"
 #include "platform/media/sample_table.h"
@@ -71,6 +75,9 @@ public:
     // header's bytes whatever the file's size), 100 ns; for a header without
     // one (a file written to a pipe), where the scan's last sample ends.
     uint64_t Duration() const { return duration_; }
+    // The file's attributes (stream 0) in header order; empty while nothing
+    // is open.
+    const std::vector<WmAttribute>& HeaderAttributes() const { return attributes_; }
     // What output `output` (profile stream `output`) delivers when decoded:
     // for video the picture (I420, 12 bits, the stream's size); otherwise
     // the stream's own format. kMediaInvalidArg for no such output.
@@ -109,6 +116,8 @@ private:
     WmProfile profile_;
     std::vector<StreamState> streams_;  // by demuxer stream index
     uint64_t duration_ = 0;
+    uint64_t lead_ = 0;  // the demuxer's time lead (AsfDemuxer), 100 ns
+    std::vector<WmAttribute> attributes_;
 
     uint64_t rangeStart_ = 0;
     uint64_t rangeEnd_ = UINT64_MAX;

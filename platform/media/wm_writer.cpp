@@ -75,6 +75,7 @@ MediaResult WmWriter::SetOutput(FileDescriptor file) {
 
 MediaResult WmWriter::BeginWriting() {
     if (output_ || inputs_.empty() || !file_.Valid()) return kMediaWrongState;
+    failure_.clear();
     std::string why;
     std::unique_ptr<AsfOutput> output = AsfOutput::Create(std::move(file_), why);
     if (!output) {
@@ -97,6 +98,7 @@ MediaResult WmWriter::BeginWriting() {
     }
     if (!output->Begin(why)) {
         DebugOutput("media: " + why);
+        failure_ = output->WriteFailure();
         return kMediaFail;
     }
     droppedPictures_ = 0;
@@ -192,8 +194,7 @@ bool WmWriter::WriteEncoded(Input& input) {
 
 MediaResult WmWriter::Flush() {
     if (!output_) return kMediaWrongState;
-    output_->Flush();
-    return kMediaOk;
+    return output_->Flush() ? kMediaOk : kMediaFail;
 }
 
 MediaResult WmWriter::EndWriting() {
@@ -205,9 +206,12 @@ MediaResult WmWriter::EndWriting() {
     }
     const bool finished = output_->Finish();
     droppedPictures_ += output_->DroppedPackets();
+    failure_ = output_->WriteFailure();
     output_.reset();
     return finished ? kMediaOk : kMediaFail;
 }
+
+std::string WmWriter::WriteFailure() const { return output_ ? output_->WriteFailure() : failure_; }
 
 uint64_t WmWriter::DroppedSamples() const {
     // After EndWriting the output's count is already part of droppedPictures_.

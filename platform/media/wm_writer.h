@@ -9,12 +9,15 @@
 // samples, EndWriting (the destructor ends writing too). Times are 100-ns
 // units; the file keeps milliseconds. Each stream's times must rise: a
 // sample whose time would not is dropped and counted (kMediaFail), and a
-// dropped picture never reaches the encoder. FFmpeg's muxer numbers the
+// dropped picture never reaches the encoder. A write to the file that fails
+// is no drop: it fails that call and every later one (kMediaFail), and
+// WriteFailure says what failed. FFmpeg's muxer numbers the
 // file's streams 1, 2, ... in profile order, whatever numbers the profile
 // gives them. One thread at a time.
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/base/file_descriptor.h"
@@ -56,14 +59,18 @@ public:
     // encodes, a compressed sample for one that passes samples through.
     MediaResult WriteSample(uint32_t input, uint64_t time, uint32_t flags, const WmSample& sample);
     // Hands finished data packets to the file; pads or closes none.
+    // kMediaFail when a write to the file failed.
     MediaResult Flush();
     // Drains the encoders, writes the trailer and closes the file. kMediaOk
     // when nothing was being written; kMediaFail when the file's end could
-    // not be written.
+    // not be written or closed, or an earlier write to it failed.
     MediaResult EndWriting();
 
     // Samples dropped since BeginWriting (also after EndWriting).
     uint64_t DroppedSamples() const;
+    // What failed first in writing the file since BeginWriting, with the
+    // system's error (also after EndWriting); empty while nothing failed.
+    std::string WriteFailure() const;
 
 private:
     struct Input;
@@ -77,6 +84,7 @@ private:
     FileDescriptor file_;
     std::unique_ptr<AsfOutput> output_;
     uint64_t droppedPictures_ = 0;  // and, once ended, the output's drops
+    std::string failure_;           // once ended or failed to begin
 };
 
 }  // namespace platform

@@ -13,6 +13,7 @@
 #include "common/recording_file.h"
 #include "tests/common/cell_recording.h"
 #include "tests/support/child_process.h"
+#include "tests/support/failing_writes.h"
 #include "tests/support/open_shim.h"
 #include "tests/support/temp_dir.h"
 
@@ -97,6 +98,18 @@ TEST_F(KvdcutTest, ALinkPutInPlaceOfTheTemporaryFileLeadsNowhere) {
     common::RecordingFile cut(output_, common::RecordingFile::SharedRead);
     ASSERT_TRUE(cut.Open());
     EXPECT_EQ(cut.records().size(), 7u);
+}
+
+// A write past the file size limit, with SIGXFSZ at its default action,
+// fails the cut instead of ending the program: the reason, exit 1, and
+// nothing left but the source.
+TEST_F(KvdcutTest, AWriteThatFailsFailsTheCutAndLeavesNothing) {
+    const auto run = testsupport::RunWithFailingWrites(testsupport::BinFolder() / "kvdcut",
+                                                       {source_, output_, "300-500"},
+                                                       {.fileSizeLimit = std::filesystem::file_size(source_) / 2});
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.status;
+    EXPECT_NE(run.output.find("File too large"), std::string::npos) << run.output;
+    EXPECT_EQ(Names(), std::vector<std::string>{"lesson.kvd"});
 }
 
 // Interrupted once its temporary file exists, the cut removes it and ends

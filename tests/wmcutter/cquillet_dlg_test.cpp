@@ -1,6 +1,6 @@
 // The cutter's dialog on the headless ui: FormatTime, the window menu and
 // its about box, the close button's guard, the job run by the first timer
-// tick with the trackbar following it, and a cut that cannot be written.
+// tick with the trackbar following it, and a cut that fails.
 // File dialogs and message boxes are answered by the test.
 
 #include <gmock/gmock.h>
@@ -18,6 +18,7 @@
 #include "platform/ui/window_menu.h"
 #include "tests/platform/media/wm_fixtures.h"
 #include "tests/support/ffprobe.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
 #include "tests/wmcutter/cut_output.h"
 #include "wmcutter/cquillet_dlg.h"
@@ -150,23 +151,44 @@ TEST_F(DialogTest, CloseEndsTheDialogOnlyWhileItsButtonIsEnabled) {
     EXPECT_EQ(ui::DialogResult(window_), ui::IDCANCEL);
 }
 
-TEST_F(DialogTest, ACutThatWritesNothingSaysSoInsteadOfDone) {
-    Make();
-    const std::filesystem::path source = mediatest::RecorderFormatFile();
-    answers_ = {source.string(), (folder_ / "missing" / "out.wmv").string()};
-    Command(ui::IDOK);
-    Slider(ui::TBM_SETPOS, 1'000);
-    Command(CQuilletDlg::IDC_TAKE_START);
-    Slider(ui::TBM_SETPOS, 2'000);
-    Command(CQuilletDlg::IDC_TAKE_END);
-    Command(CQuilletDlg::IDC_CUT);
-    const std::vector<std::string> texts = BoxTexts();
-    ASSERT_EQ(texts.size(), 1u);
-    EXPECT_THAT(texts[0], testing::StartsWith("Quillet: 切割失败!\n"));
-    EXPECT_THAT(texts[0], testing::HasSubstr("cannot be written"));
-    // The buttons work again.
-    for (const int id : {CQuilletDlg::IDC_CUT, int{ui::IDCANCEL}, int{ui::IDOK}}) {
-        EXPECT_TRUE(ui::IsWindowEnabled(ui::GetDlgItem(window_, id))) << id;
+TEST_F(DialogTest, ACutThatFailsSaysWhyInsteadOfDone) {
+    const std::filesystem::path source = mediatest::RecorderFormatFile();  // made before any limit
+    const struct {
+        const char* name;
+        std::filesystem::path output;
+        std::optional<uint64_t> fileSizeLimit;
+        const char* why;
+    } cases[] = {
+        {"a missing folder", folder_ / "missing" / "out.wmv", std::nullopt,
+         "cannot be written (making the file failed: No such file or directory)"},
+        // A full disk fails the same way.
+        {"a write past the file size limit", folder_ / "out.wmv", 20'000,
+         "cannot be written (writing the data failed: File too large); no output is left"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Make();
+        answers_ = {source.string(), c.output.string()};
+        Command(ui::IDOK);
+        Slider(ui::TBM_SETPOS, 1'000);
+        Command(CQuilletDlg::IDC_TAKE_START);
+        Slider(ui::TBM_SETPOS, 2'000);
+        Command(CQuilletDlg::IDC_TAKE_END);
+        {
+            std::optional<testsupport::FileSizeLimit> limit;
+            if (c.fileSizeLimit) limit.emplace(*c.fileSizeLimit);
+            Command(CQuilletDlg::IDC_CUT);
+        }
+        const std::vector<std::string> texts = BoxTexts();
+        ASSERT_FALSE(texts.empty());
+        EXPECT_THAT(texts.back(), testing::StartsWith("Quillet: 切割失败!\n"));
+        EXPECT_THAT(texts.back(), testing::HasSubstr(c.why));
+        EXPECT_FALSE(std::filesystem::exists(c.output));
+        EXPECT_TRUE(cuttest::TempFilesIn(folder_.path(), "out.wmv.").empty());
+        // The buttons work again.
+        for (const int id : {CQuilletDlg::IDC_CUT, int{ui::IDCANCEL}, int{ui::IDOK}}) {
+            EXPECT_TRUE(ui::IsWindowEnabled(ui::GetDlgItem(window_, id))) << id;
+        }
     }
 }
 

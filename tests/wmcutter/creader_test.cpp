@@ -124,6 +124,46 @@ TEST(CReaderOpen, FrameRateOfTheSamplesAverageFrameTime) {
     for (const auto& c : times) EXPECT_EQ(wmcutter::FrameRateFor(c.avgTimePerFrame), c.frameRate) << c.avgTimePerFrame;
 }
 
+// The header attributes of the whole file, by their names: what ffmpeg wrote
+// as the file's title and author and an extended attribute, none for one
+// the file lacks; nothing before a file is open or without a place for the
+// value.
+TEST(CReaderAttributes, GivesTheFilesAttributeByNameOrNone) {
+    const auto text = [](const std::u16string& value) {
+        std::vector<uint8_t> bytes;
+        for (const char16_t unit : value) bytes.insert(bytes.end(), {uint8_t(unit & 0xFF), uint8_t(unit >> 8)});
+        bytes.insert(bytes.end(), {0, 0});
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        std::optional<std::vector<uint8_t>> value;  // a text; none when absent
+    } cases[] = {
+        {"Title", text(u"Lesson 4")},
+        {"Author", text(u"李明")},
+        {"WM/Year", text(u"2011")},
+        {"Copyright", std::nullopt},
+        {"WM/Publisher", std::nullopt},
+    };
+    CReader reader;
+    std::optional<platform::WmAttribute> value;
+    EXPECT_EQ(reader.GetAttributeByName("Title", &value), platform::com::E_UNEXPECTED);
+    ASSERT_EQ(reader.Open(mediatest::TaggedFile().string()), S_OK);
+    EXPECT_EQ(reader.GetAttributeByName("Title", nullptr), E_INVALIDARG);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        value = platform::WmAttribute{"earlier", platform::WmAttrDataType::Dword, {1, 2, 3, 4}};
+        ASSERT_EQ(reader.GetAttributeByName(c.name, &value), S_OK);
+        ASSERT_EQ(value.has_value(), c.value.has_value());
+        if (!value) continue;
+        EXPECT_EQ(value->name, c.name);
+        EXPECT_EQ(value->type, platform::WmAttrDataType::String);
+        EXPECT_EQ(value->value, *c.value);
+    }
+    reader.Close();
+    EXPECT_EQ(reader.GetAttributeByName("Title", &value), platform::com::E_UNEXPECTED);
+}
+
 TEST(CROStream, SeeksAndSizesBeyondFourGigabytes) {
     // A sparse file: 5 GiB long, with a few bytes near its end.
     testsupport::TempDir folder;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 
 #include "platform/media/memory_read_stream.h"
 #include "platform/media/wm_sync_reader.h"
@@ -14,6 +15,7 @@
 #include "tests/platform/media/sample_list.h"
 #include "tests/platform/media/wm_fixtures.h"
 #include "tests/support/ffprobe.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
 #include "wmcutter/cwmv_file.h"
 
@@ -196,6 +198,67 @@ TEST(CWmvFileOpen, RefusesAProfileWithAStreamNeitherAudioNorVideo) {
     EXPECT_EQ(std::filesystem::file_size(path), 7u);  // nothing deleted or written
 }
 
+// A write past the file size limit fails (a full disk fails the same way):
+// the header's fails BeginWriting; a sample's fails it, every later one
+// and the end; the end's fails Reset. The system's error is named, and none
+// of it counts as a sample dropped for its time.
+TEST(CWmvFileWrite, AFailedWriteFailsTheLaterSamplesAndTheEnd) {
+    PatternSource source;
+    // Both streams, for the muxer's interleaving to let the samples through.
+    const std::vector<WmSample> video = source.Take(WmMajorType::Video, 100);
+    const std::vector<WmSample> audio = source.Take(WmMajorType::Audio, 100);
+    ASSERT_EQ(video.size(), 100u);
+    ASSERT_EQ(audio.size(), 100u);
+    testsupport::TempDir folder;
+    uintmax_t headerSize = 0;  // what BeginWriting puts into the file
+    {
+        CWmvFile writer;
+        writer.SetProfile(source.Profile());
+        ASSERT_TRUE(writer.Open((folder / "header.wmv").string()));
+        ASSERT_TRUE(writer.BeginWriting(false));
+        headerSize = std::filesystem::file_size(folder / "header.wmv");
+    }
+    // The limit lies at a size, or where the file stands before its end
+    // (none).
+    const struct {
+        const char* name;
+        std::optional<uintmax_t> limit;
+        size_t samples;
+        const char* failure;
+    } cases[] = {
+        {"the header", headerSize / 2, 0, "writing the header failed: File too large"},
+        {"the data", headerSize + 4'000, video.size(), "writing the data failed: File too large"},
+        {"the end", std::nullopt, 5, "writing the end of the file failed: File too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path output = folder / "out.wmv";
+        std::optional<testsupport::FileSizeLimit> limit;
+        if (c.limit) limit.emplace(*c.limit);
+        CWmvFile writer;
+        writer.SetProfile(source.Profile());
+        ASSERT_TRUE(writer.Open(output.string()));
+        if (writer.BeginWriting(false)) {
+            writer.SetTimeOffset(0);
+            size_t written = 0;
+            for (size_t i = 0; i < c.samples; ++i) {
+                const WmSample& picture = video[i];
+                const WmSample& sound = audio[i];
+                if (writer.WriteVideo(picture.time, static_cast<uint32_t>(picture.duration), picture, picture.flags) &&
+                    writer.WriteAudio(sound.time, static_cast<uint32_t>(sound.duration), sound, sound.flags)) {
+                    EXPECT_EQ(written, i) << "a sample written after one failed";
+                    ++written;
+                }
+            }
+            EXPECT_EQ(written < c.samples, c.limit.has_value());
+        }
+        if (!limit) limit.emplace(std::filesystem::file_size(output));
+        EXPECT_FALSE(writer.Reset());
+        EXPECT_EQ(writer.WriteFailure(), c.failure);
+        EXPECT_EQ(writer.DroppedSamples(), 0u);
+    }
+}
+
 TEST(CWmvFileOpen, DoesNothingUnopened) {
     PatternSource source;
     const WmSample video = std::move(source.Take(WmMajorType::Video, 1).front());
@@ -206,8 +269,9 @@ TEST(CWmvFileOpen, DoesNothingUnopened) {
     EXPECT_FALSE(writer.WriteVideo(0, 0, video, 0));
     EXPECT_FALSE(writer.WriteAudio(0, 0, video, 0));
     EXPECT_FALSE(writer.WriteUncompressedVideo(0, video, 0));
-    writer.Reset();
+    EXPECT_TRUE(writer.Reset());
     EXPECT_EQ(writer.DroppedSamples(), 0u);
+    EXPECT_EQ(writer.WriteFailure(), "");
 }
 
 }  // namespace

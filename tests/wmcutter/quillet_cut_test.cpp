@@ -72,6 +72,30 @@ TEST(QuilletCut, RemovesTwoSpansWithKeyFramesAtTheJoins) {
                 double(sourceAudio.back().durationMs));
 }
 
+// A source whose header's preroll is longer than the time before its first
+// samples (longer than the whole play, or than the 3.1 s ffmpeg leaves) is
+// cut as the same source with its fitting preroll: nothing wraps, no
+// leading key frame is lost, the pictures and the duration are the same.
+TEST(QuilletCut, APrerollLongerThanTheFirstSamplesCutsAsAFittingOne) {
+    const std::filesystem::path original = mediatest::CutSourceFile();
+    const Cut fitting(original, {"10=20"});
+    fitting.ExpectQuietRun();
+    const std::vector<std::string> pictures = cuttest::PictureChecksums(fitting.output);
+    ASSERT_EQ(pictures.size(), 500u);
+    for (const uint64_t prerollMs : {64'000u, 5'000u}) {
+        SCOPED_TRACE(prerollMs);
+        testsupport::TempDir sources;
+        const std::filesystem::path source = sources / "source.wmv";
+        std::filesystem::copy_file(original, source);
+        mediatest::PatchPreroll(source, prerollMs);
+        const Cut cut(source, {"10=20"});
+        cut.ExpectQuietRun();
+        EXPECT_EQ(cuttest::PictureChecksums(cut.output), pictures);
+        EXPECT_NEAR(testsupport::ProbeWithFfprobe(cut.output).duration,
+                    testsupport::ProbeWithFfprobe(fitting.output).duration, 0.001);
+    }
+}
+
 TEST(QuilletCut, CopiesFromTheCleanPointItself) {
     // The pattern has key frames 40 ms apart: a copy that began 100 ms after
     // the first would open at the second and lose the first.

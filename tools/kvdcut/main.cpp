@@ -7,7 +7,9 @@
 // is replaced only once it is complete.
 //
 // Prints the records read and written and the full frames composed. Ended
-// by SIGINT, SIGTERM or SIGHUP, it removes its temporary file first.
+// by SIGINT, SIGTERM or SIGHUP, it removes its temporary file first; a write
+// past the file size limit or into a closed pipe fails the cut instead of
+// ending the program.
 // Exit status: 0 when the cut was written, 1 when it was refused or failed
 // (the reason goes to stderr), 2 for a wrong command line.
 #include <charconv>
@@ -49,8 +51,10 @@ int Fail(const std::string& reason) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // An interrupted cut leaves no temporary file beside OUTPUT.
+    // An interrupted cut leaves no temporary file beside OUTPUT, and neither
+    // does one that cannot be written.
     platform::RemoveFilesOnSignals();
+    platform::FailWritesInsteadOfSignals();
     if (argc < 4) {
         std::fputs(kUsage, stderr);
         return 2;

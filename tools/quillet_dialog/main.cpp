@@ -7,13 +7,19 @@
 //       dialog once it shows, the trackbar following the copy
 //
 // A right click on the dialog opens its window menu with the about box.
-// The dialog's notes (what the job would print) go to standard error.
+// The dialog's notes (what the job would print) go to standard error. Exit
+// code 0, or 2 for a wrong command line. Ended by SIGINT, SIGTERM or SIGHUP
+// (also when its display is lost) during a cut, it removes the cut's
+// temporary file and unfinished output first.
 #include <cstdio>
 #include <iostream>
 
+#include "platform/base/removal_on_signal.h"
 #include "wmcutter/cquillet_dlg.h"
 
 int main(int argc, char** argv) {
+    platform::RemoveFilesOnSignals();
+    platform::FailWritesInsteadOfSignals();
     if (argc != 1 && argc != 4) {
         std::fprintf(stderr, "usage: quillet_dialog [SOURCE.wmv OUTPUT.wmv CUTLIST.ini]\n");
         return 2;

@@ -1,5 +1,7 @@
 #include "tests/platform/media/asf_header.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -103,6 +105,7 @@ AsfHeader ReadAsfHeader(const std::filesystem::path& file) {
             header.dataPackets = ReadLe64(body + 32);
             header.playDuration = ReadLe64(body + 40);
             header.preroll = ReadLe64(body + 56);
+            header.prerollOffset = at + 24 + 56;
             header.packetSize = ReadLe32(body + 72);
         } else if (Is(object, kStreamProperties)) {
             ReadStream(body, size - 24, at + 24, header);
@@ -111,6 +114,17 @@ AsfHeader ReadAsfHeader(const std::filesystem::path& file) {
     }
     header.ok = true;
     return header;
+}
+
+void PatchPreroll(const std::filesystem::path& file, uint64_t prerollMs) {
+    const AsfHeader header = ReadAsfHeader(file);
+    ASSERT_NE(header.prerollOffset, 0u);
+    std::fstream io(file, std::ios::binary | std::ios::in | std::ios::out);
+    uint8_t field[8];
+    platform::WriteLe64(field, prerollMs);
+    io.seekp(static_cast<std::streamoff>(header.prerollOffset));
+    io.write(reinterpret_cast<const char*>(field), sizeof field);
+    ASSERT_TRUE(io.good());
 }
 
 }  // namespace mediatest

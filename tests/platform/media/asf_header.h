@@ -1,7 +1,7 @@
 #pragma once
 // The parts of an ASF file's header that tests compare against, read here
 // byte by byte from the file (not through FFmpeg): the file properties and
-// each stream's number and format block.
+// each stream's number and format block; and the preroll patched.
 
 #include <cstdint>
 #include <filesystem>
@@ -26,6 +26,7 @@ struct AsfHeader {
     uint64_t headerSize = 0;    // the header object's bytes; the data object follows
     uint64_t playDuration = 0;  // 100 ns
     uint64_t preroll = 0;       // ms
+    uint64_t prerollOffset = 0;  // where the preroll field lies in the file
     uint64_t dataPackets = 0;
     uint32_t packetSize = 0;
     std::vector<AsfStreamHeader> streams;
@@ -36,5 +37,9 @@ struct AsfHeader {
 };
 
 AsfHeader ReadAsfHeader(const std::filesystem::path& file);
+
+// Changes the File Properties' preroll of the file in place (a test
+// assertion fails when the file has none).
+void PatchPreroll(const std::filesystem::path& file, uint64_t prerollMs);
 
 }  // namespace mediatest

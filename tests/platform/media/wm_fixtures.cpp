@@ -65,6 +65,12 @@ std::filesystem::path AudioOnlyFile() {
                                             "-c:a", "wmav2", "-b:a", "32k", "-ac", "1"});
 }
 
+std::filesystem::path TaggedFile() {
+    return FfmpegFixture("tagged.wmv", {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10", "-t", "1", "-c:v", "wmv2",
+                                        "-metadata", "title=Lesson 4", "-metadata", "author=李明", "-metadata",
+                                        "WM/Year=2011"});
+}
+
 std::filesystem::path JpegFile() {
     return FfmpegFixture("picture.jpg", {"-f", "lavfi", "-i", "testsrc=size=64x48", "-frames:v", "1"});
 }

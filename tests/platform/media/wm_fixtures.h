@@ -38,6 +38,10 @@ std::filesystem::path CutSourceFile();
 std::filesystem::path LoopFilterFile();
 // WMA v2 alone: 22,050 Hz mono, 20 s.
 std::filesystem::path AudioOnlyFile();
+// WMV2 alone, 1 s, with the title "Lesson 4" by the author "李明" (ffmpeg
+// writes them as the Content Description's Title and Author) and a "WM/Year"
+// attribute of the Extended Content Description.
+std::filesystem::path TaggedFile();
 // A JPEG picture.
 std::filesystem::path JpegFile();
 

@@ -15,6 +15,7 @@
 #include "tests/platform/media/wm_fixtures.h"
 #include "tests/support/ffprobe.h"
 #include "tests/support/media_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -313,6 +314,50 @@ TEST(WmSyncReaderRange, DecodedVideoAfterTheLastFrameDeliversNothing) {
     ASSERT_EQ(reader->SetRange(static_cast<uint64_t>(pattern.samples.back().ms + 1000) * kMs, 0), kMediaOk);
     WmSample sample;
     EXPECT_EQ(reader->GetNextSample(sample), kMediaNoMoreSamples);
+}
+
+}  // namespace
+
+namespace {
+
+// A header whose preroll is longer than the time before its first samples
+// (an odd writer's, or a patched one): the time line starts at the first
+// sample instead of wrapping or dropping what lies before 0, and the
+// duration moves with it. A shorter preroll keeps its own time line.
+TEST(WmSyncReaderTimeLine, StartsAtTheFirstSampleWhenThePrerollIsLonger) {
+    const std::filesystem::path source = mediatest::KeyPatternFile();
+    const mediatest::AsfHeader header = mediatest::ReadAsfHeader(source);
+    ASSERT_EQ(header.preroll, 3'100u);  // ffmpeg's, its first sample at 0
+    const uint16_t video = header.Find(true)->number;
+    std::unique_ptr<WmSyncReader> original = OpenReader(source);
+    const std::vector<Seen> originalSamples = ReadRange(*original, video).seen;
+    ASSERT_FALSE(originalSamples.empty());
+    const struct {
+        const char* name;
+        uint64_t prerollMs;
+        int64_t laterMs;  // than in the source
+    } cases[] = {
+        {"longer than the play", 64'000, 0},
+        {"longer than the time before the first samples", 5'000, 0},
+        {"shorter", 1'000, 2'100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir folder;
+        const std::filesystem::path patched = folder / "patched.wmv";
+        std::filesystem::copy_file(source, patched);
+        mediatest::PatchPreroll(patched, c.prerollMs);
+        std::unique_ptr<WmSyncReader> reader = OpenReader(patched);
+        EXPECT_EQ(reader->Duration(), original->Duration() + static_cast<uint64_t>(c.laterMs) * kMs);
+        std::vector<Seen> expected = originalSamples;
+        for (Seen& seen : expected) seen.ms += c.laterMs;
+        EXPECT_EQ(ReadRange(*reader, video).seen, expected);
+        // From the middle, too, where the reader seeks.
+        ASSERT_EQ(reader->SetRange(static_cast<uint64_t>(4'000 + c.laterMs) * kMs, 0), kMediaOk);
+        const std::vector<Seen> fromMiddle = ReadRange(*reader, video).seen;
+        ASSERT_FALSE(fromMiddle.empty());
+        EXPECT_EQ(fromMiddle.back(), expected.back());
+    }
 }
 
 }  // namespace
