@@ -19,6 +19,12 @@ bool PictureBudget::Take(size_t bytes) {
 
 void PictureBudget::Give(size_t bytes) { taken_.fetch_sub(bytes); }
 
+std::string PictureBudget::Refusal(size_t bytes) const {
+    constexpr size_t kMiB = size_t{1} << 20;
+    return std::to_string(bytes / kMiB) + " MiB do not fit the players' budget: " + std::to_string(taken() / kMiB) +
+           " of " + std::to_string(limit_ / kMiB) + " MiB taken";
+}
+
 bool PictureBudget::Share::Resize(size_t bytes) {
     if (bytes > bytes_) {
         if (!budget_.Take(bytes - bytes_)) return false;

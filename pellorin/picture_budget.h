@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <string>
 
 namespace pellorin {
 
@@ -38,6 +39,9 @@ public:
     size_t limit() const { return limit_; }
     // The bytes the shares hold now.
     size_t taken() const { return taken_.load(); }
+    // For a debug line: "<bytes> MiB do not fit the players' budget:
+    // <taken> of <limit> MiB taken".
+    std::string Refusal(size_t bytes) const;
 
     // Part of a budget held by one holder; it starts empty and gives back
     // what it holds when it goes. One thread at a time per share.

@@ -80,12 +80,9 @@ bool PlayEngine::Open(const std::string& path) {
 bool PlayEngine::ShareCanvas(const common::Rect& area) {
     const size_t bytes = common::FrameCanvas::PicturesSizeFor(area);
     if (canvasShare_.Resize(bytes)) return true;
-    constexpr size_t kMiB = size_t{1} << 20;
-    const PictureBudget& budget = PictureBudget::Players();
     platform::DebugOutput("PlayEngine: the pictures of a " + std::to_string(area.right - area.left) + " x " +
-                          std::to_string(area.bottom - area.top) + " recording (" + std::to_string(bytes / kMiB) +
-                          " MiB) do not fit the players' budget: " + std::to_string(budget.taken() / kMiB) + " of " +
-                          std::to_string(budget.limit() / kMiB) + " MiB taken\n");
+                          std::to_string(area.bottom - area.top) +
+                          " recording: " + PictureBudget::Players().Refusal(bytes) + "\n");
     return false;
 }
 

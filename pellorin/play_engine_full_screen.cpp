@@ -101,11 +101,8 @@ void PlayEngine::EnterFullScreen() {
     const ui::Size screen = ui::GetScreenSize();
     const size_t pictures = FullScreenPicturesSize(screen);
     if (!fullScreenShare_.Resize(pictures)) {
-        constexpr size_t kMiB = size_t{1} << 20;
-        const PictureBudget& budget = PictureBudget::Players();
-        platform::DebugOutput("PlayEngine: full screen refused: its pictures (" + std::to_string(pictures / kMiB) +
-                              " MiB) do not fit the players' budget: " + std::to_string(budget.taken() / kMiB) +
-                              " of " + std::to_string(budget.limit() / kMiB) + " MiB taken\n");
+        platform::DebugOutput("PlayEngine: full screen refused: its pictures: " +
+                              PictureBudget::Players().Refusal(pictures) + "\n");
         return;
     }
     fullScreenEvent_.Reset();
