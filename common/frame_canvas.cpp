@@ -1,11 +1,9 @@
 #include "common/frame_canvas.h"
 
-#include <algorithm>
 #include <cstring>
 #include <new>
 
 #include "common/jpeg_lib.h"
-#include "platform/ui/screen.h"
 
 namespace common {
 
@@ -46,6 +44,11 @@ bool FrameCanvas::Takes(const Rect& area) {
     int width = 0;
     int height = 0;
     return area.SidesWithin(kMaxSide, width, height) && ImageSizeFor(width, height) <= kMaxImageBytes;
+}
+
+size_t FrameCanvas::PicturesSizeFor(const Rect& area) {
+    if (!Takes(area)) return 0;
+    return 2 * ImageSizeFor(area.right - area.left, area.bottom - area.top);
 }
 
 void FrameCanvas::Resize(const Rect& area) {
@@ -118,19 +121,17 @@ void FrameCanvas::Draw(platform::ui::Window window, int left, int top, int right
     ui::DeviceContext windowDc = ui::GetDC(window);
     const int64_t availableWidth = int64_t{right} - left;
     const int64_t availableHeight = int64_t{bottom} - top - (reserveBar ? kBarReserve : 0);
-    if (!memory_) {
-        memory_ = std::make_unique<ui::Bitmap>(ui::GetScreenSize());
-        memoryDc_ = ui::DeviceContext(*memory_);
-    }
     if (!initialised_ || !fullFrame_ || width_ == 0 || height_ == 0) return;
     if (availableWidth < 1 || availableHeight < 1 || availableWidth > kMaxSide || availableHeight > kMaxSide) return;
     const int aw = static_cast<int>(availableWidth);
     const int ah = static_cast<int>(availableHeight);
-    // A window larger than the screen widens the memory surface, so that no
-    // part of the window is left undrawn.
-    if (aw > memory_->Width() || ah > memory_->Height()) {
+    // The memory surface has the size of the area drawn, not the screen's:
+    // a small player keeps a small one. It is made again only when that
+    // size changes (entering or leaving full screen, a resized window).
+    if (!memory_ || memory_->Width() != aw || memory_->Height() != ah) {
         memoryDc_ = ui::DeviceContext();
-        memory_ = std::make_unique<ui::Bitmap>(std::max(aw, memory_->Width()), std::max(ah, memory_->Height()));
+        memory_.reset();
+        memory_ = std::make_unique<ui::Bitmap>(aw, ah);
         memoryDc_ = ui::DeviceContext(*memory_);
     }
     fitted_ = FitPicture(width_, height_, aw, ah);
@@ -159,6 +160,12 @@ void FrameCanvas::FreeBuffers() {
     std::lock_guard lock(mutex_);
     scratch_.reset();
     fullFrame_.reset();
+}
+
+void FrameCanvas::DropSurface() {
+    std::lock_guard lock(mutex_);
+    memoryDc_ = platform::ui::DeviceContext();
+    memory_.reset();
 }
 
 uint8_t* FrameCanvas::Scratch() {
@@ -204,6 +211,11 @@ Rect FrameCanvas::Area() const {
 FittedRect FrameCanvas::Fitted() const {
     std::lock_guard lock(mutex_);
     return fitted_;
+}
+
+platform::ui::Size FrameCanvas::SurfaceSize() const {
+    std::lock_guard lock(mutex_);
+    return memory_ ? memory_->GetSize() : platform::ui::Size{};
 }
 
 }  // namespace common

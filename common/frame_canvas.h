@@ -59,6 +59,9 @@ public:
     // Whether Resize takes `area` (memory permitting): sides of 1 to
     // kMaxSide and a picture of at most kMaxImageBytes.
     static bool Takes(const Rect& area);
+    // The memory Resize takes for `area`: the scratch picture and the full
+    // frame. 0 for an area it does not take.
+    static size_t PicturesSizeFor(const Rect& area);
 
     FrameCanvas();
     ~FrameCanvas();
@@ -93,8 +96,9 @@ public:
     // (left and top are 0): fitted and centred in it, less kBarReserve at the
     // bottom when reserveBar is true, with the caption "正在缓冲..." at the
     // picture's top-left corner when caption is true. The picture is
-    // composed on the memory surface (made at the first Draw, kept) and
-    // reaches the window in one copy. Only the borders around the picture
+    // composed on the memory surface (of the area drawn: made at the first
+    // Draw, kept while the area keeps its size) and reaches the window in
+    // one copy. Only the borders around the picture
     // are painted black; a picture drawn at its own size is copied, not
     // scaled. Nothing is drawn before Resize, or when the area left is empty.
     void Draw(platform::ui::Window window, int left, int top, int right, int bottom, bool caption, bool reserveBar);
@@ -102,6 +106,9 @@ public:
     // Releases both buffers; the canvas stays initialised with its size, so
     // Paste and Draw do nothing until ClearInitialised and Resize.
     void FreeBuffers();
+    // Gives back the memory surface (the player, when it leaves full
+    // screen); the next Draw makes one of its own size.
+    void DropSurface();
 
     // The scratch picture (rows packed, width x 3 bytes) and its size in
     // bytes: ImageSize, enough for any rectangle inside the area. Null and 0
@@ -121,6 +128,9 @@ public:
     // The picture's place in the window at the last Draw; x is -1 and the
     // others 0 until the first Draw that drew the picture.
     FittedRect Fitted() const;
+    // The memory surface's size: the area of the last Draw that drew; 0 x 0
+    // before it and after DropSurface.
+    platform::ui::Size SurfaceSize() const;
 
 private:
     // With mutex_ held: the copy of Paste and PastePicture.

@@ -3,6 +3,7 @@
 #include "pellorin/control_classes.h"
 #include "pellorin/player_interfaces.h"
 #include "platform/com/dispatch_call.h"
+#include "platform/com/type_library_file.h"
 
 namespace pellorin {
 
@@ -68,16 +69,19 @@ constexpr uint16_t kDualFlags = TYPEFLAG_FDUAL | TYPEFLAG_FOLEAUTOMATION | TYPEF
 
 }  // namespace
 
-const DispatchInterface kKVDPlayerCtrlInterface{IID_IKVDPlayerCtrl,
-                                                "IKVDPlayerCtrl",
-                                                "IKVDPlayerCtrl Interface",
-                                                TKIND_INTERFACE,
-                                                kDualFlags | TYPEFLAG_FNONEXTENSIBLE,
-                                                kControlMembers};
-const DispatchInterface kKVDPlayerCtrlEventsInterface{DIID__IKVDPlayerCtrlEvents, "_IKVDPlayerCtrlEvents",
-                                                      "_IKVDPlayerCtrlEvents Interface", TKIND_DISPATCH, 0,
-                                                      kEventMembers};
-const DispatchInterface kDummyInterface{IID_IDummy, "IDummy", "IDummy Interface", TKIND_INTERFACE, kDualFlags, {}};
+// Constant expressions here (declared extern in the header), so that the
+// compiler can write the library's type library file from them.
+constexpr DispatchInterface kKVDPlayerCtrlInterface{IID_IKVDPlayerCtrl,
+                                                    "IKVDPlayerCtrl",
+                                                    "IKVDPlayerCtrl Interface",
+                                                    TKIND_INTERFACE,
+                                                    kDualFlags | TYPEFLAG_FNONEXTENSIBLE,
+                                                    kControlMembers};
+constexpr DispatchInterface kKVDPlayerCtrlEventsInterface{DIID__IKVDPlayerCtrlEvents, "_IKVDPlayerCtrlEvents",
+                                                          "_IKVDPlayerCtrlEvents Interface", TKIND_DISPATCH, 0,
+                                                          kEventMembers};
+constexpr DispatchInterface kDummyInterface{IID_IDummy, "IDummy", "IDummy Interface", TKIND_INTERFACE, kDualFlags,
+                                            {}};
 
 namespace {
 
@@ -93,14 +97,18 @@ constexpr CoClassEntry kClasses[] = {
 };
 constexpr const DispatchInterface* kInterfaces[] = {&kKVDPlayerCtrlInterface, &kKVDPlayerCtrlEventsInterface,
                                                 &kDummyInterface};
+constexpr TypeLibrary kLibrary{
+    LIBID_PellorinLib, "PellorinLib", "Pellorin 1.0 Type Library", 1, 0, 0x409, kInterfaces, kClasses};
+
+// The library's type-library resource 1 (platform/com/load_type_lib.h): the
+// type library file of the tables above, written by the compiler into
+// libpellorin.so.
+__attribute__((used, section(KVD_TYPELIB_RESOURCE_SECTION))) constexpr auto kTypeLibraryResource =
+    MakeTypeLibraryFile<TypeLibraryFileSize(kLibrary)>(kLibrary);
 
 }  // namespace
 
-const TypeLibrary& PellorinTypeLibrary() {
-    static const TypeLibrary library{
-        LIBID_PellorinLib, "PellorinLib", "Pellorin 1.0 Type Library", 1, 0, 0x409, kInterfaces, kClasses};
-    return library;
-}
+const TypeLibrary& PellorinTypeLibrary() { return kLibrary; }
 
 TableTypeLib& PellorinTypeLib() {
     static TableTypeLib library(PellorinTypeLibrary());

@@ -3,6 +3,7 @@
 // play_engine_full_screen.cpp, the playback thread in play_thread.cpp.
 #include "pellorin/play_engine.h"
 
+#include <string>
 #include <system_error>
 
 #include "common/ijl_jpeg_lib.h"
@@ -55,12 +56,34 @@ bool PlayEngine::Open(const std::string& path) {
     if (playing_.load() || thread_.joinable()) StopLocked();
     path_ = path;
     canvas_->ClearInitialised();
+    canvas_->FreeBuffers();
+    canvasShare_.Resize(0);
     recordingOpen_.store(false);
     reader_.reset();
     reader_ = std::make_unique<common::RecordingFile>(path, common::RecordingFile::SharedRead);
-    const bool opened = reader_->Open();
-    recordingOpen_.store(opened);
-    return opened;
+    if (!reader_->Open()) return false;
+    // The run's first frame will size the canvas: the first record with a
+    // payload the engine can read.
+    for (const common::tagINDEX& record : reader_->records()) {
+        if (record.size <= common::index_record::kSizeKeyFrameMarker || record.size > kPayloadBufferSize) continue;
+        if (!ShareCanvas(record.rect)) {
+            // Closed as well: a URL's download would go on for nothing.
+            reader_.reset();
+            return false;
+        }
+        break;
+    }
+    recordingOpen_.store(true);
+    return true;
+}
+
+bool PlayEngine::ShareCanvas(const common::Rect& area) {
+    const size_t bytes = common::FrameCanvas::PicturesSizeFor(area);
+    if (canvasShare_.Resize(bytes)) return true;
+    platform::DebugOutput("PlayEngine: the pictures of a " + std::to_string(area.right - area.left) + " x " +
+                          std::to_string(area.bottom - area.top) +
+                          " recording: " + PictureBudget::Players().Refusal(bytes) + "\n");
+    return false;
 }
 
 bool PlayEngine::Start() {

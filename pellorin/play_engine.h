@@ -40,6 +40,12 @@
 // double click or a close request in it gives the picture back. The window,
 // its class and the full-screen commands belong to the thread that
 // constructed the engine (the control's user-interface thread).
+//
+// Pictures (picture_budget.h): the canvas's pictures of an open recording
+// and the full-screen pictures while full screen is shown are counted in
+// the budget of all players of the process. The hidden full-screen window
+// has no size, so no picture: it takes the screen's size when it is shown
+// and gives it back when it is hidden.
 
 #include <atomic>
 #include <cstddef>
@@ -55,6 +61,7 @@
 #include "common/jpeg_lib.h"
 #include "common/recording_file.h"
 #include "common/tag_index.h"
+#include "pellorin/picture_budget.h"
 #include "pellorin/play_control.h"
 #include "pellorin/rebuild_pipeline.h"
 #include "platform/base/manual_reset_event.h"
@@ -99,11 +106,15 @@ public:
     void SetControl(PlayControl* control);
 
     // Opens a recording: a local path, or a URL beginning with "http://".
-    // A run that exists is stopped first; the canvas is marked for sizing
-    // by the next run's first frame; the old reader is replaced by the new
-    // one even when the new one cannot open (no recording is open then).
-    // An empty text, or one longer than kMaxPathLength UTF-16 units, is
-    // refused with false and changes nothing. Open does not start playing.
+    // A run that exists is stopped first; the canvas gives back its
+    // pictures and is marked for sizing by the next run's first frame; the
+    // old reader is replaced by the new one even when the new one cannot
+    // open (no recording is open then). The canvas's pictures for the area
+    // of the recording's first frame are counted in the players' budget
+    // now: when they do not fit, the open fails (a debug line says so) and
+    // the new reader is closed. An empty text, or one longer than
+    // kMaxPathLength UTF-16 units, is refused with false and changes
+    // nothing. Open does not start playing.
     bool Open(const std::string& path);
 
     // Starts a run when none exists, resumes a paused one, else nothing.
@@ -147,11 +158,12 @@ public:
     // now, at the top with the keyboard, and makes it the target window;
     // the window repaints (erased black first). Entering again changes
     // nothing but the size. Refused, changing nothing, while the engine has
-    // no living full-screen window.
+    // no living full-screen window, and (with a debug line) when the
+    // screen-sized pictures do not fit the players' budget.
     void EnterFullScreen();
-    // Hides the full-screen window, makes the target the window it was
-    // before, and has that window repaint (erased first). Nothing unless
-    // full screen is on.
+    // Hides the full-screen window and takes its size (its picture) away,
+    // makes the target the window it was before, and has that window
+    // repaint (erased first). Nothing unless full screen is on.
     void LeaveFullScreen();
     bool fullScreen() const;
     // None when it could not be made or is gone.
@@ -198,6 +210,10 @@ private:
     // Pastes every record of the rebuild in turn on this thread; `record`
     // ends up holding the last.
     void PasteAll(common::tagINDEX& record);
+    // Makes the canvas's share of the players' budget hold the pictures of
+    // `area` (nothing for an area the canvas does not take: the run refuses
+    // it). False, with a debug line, when they do not fit.
+    bool ShareCanvas(const common::Rect& area);
     // Decodes the record's payload into the canvas and pastes it. False,
     // with the canvas unchanged, for a rectangle that is empty or outside
     // the recorded area and for a payload that does not decode.
@@ -275,6 +291,14 @@ private:
     const platform::ui::Window fullScreenOwner_;  // the control window
     std::string fullScreenClassName_;
     bool ownsFullScreenClass_ = false;  // this engine registered the class
+
+    // ---- pictures counted in the players' budget ----
+    // The canvas's pictures for the open recording's area: set by Open and
+    // by the first frame of a run (no run exists meanwhile).
+    PictureBudget::Share canvasShare_{PictureBudget::Players()};
+    // The full-screen window's picture and the one composed for it, while
+    // full screen is on (the user-interface thread).
+    PictureBudget::Share fullScreenShare_{PictureBudget::Players()};
 
     // ---- locks and flags of this implementation ----
     std::atomic<bool> recordingOpen_{false};

@@ -1,11 +1,13 @@
 // PlayEngine: the full-screen window, entering and leaving full screen.
 #include <cstdio>
+#include <string>
 
 #include "pellorin/play_engine.h"
 #include "platform/base/debug_output.h"
 #include "platform/base/tick.h"
 #include "platform/ui/device_context.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/picture.h"
 #include "platform/ui/screen.h"
 
 namespace pellorin {
@@ -18,6 +20,13 @@ std::string HexName(uint32_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "%x", value);
     return text;
+}
+
+// The pictures full screen holds at the screen's size: the window's own and
+// the canvas's memory surface that composes it.
+size_t FullScreenPicturesSize(ui::Size screen) {
+    if (screen.width <= 0 || screen.height <= 0) return 0;
+    return 2 * static_cast<size_t>(ui::StrideFor24Bit(screen.width)) * static_cast<size_t>(screen.height);
 }
 
 }  // namespace
@@ -51,9 +60,13 @@ void PlayEngine::CreateFullScreenWindow() {
     const ui::Size screen = ui::GetScreenSize();
     screenWidth_ = screen.width;
     screenHeight_ = screen.height;
+    // Without a size while hidden: a window's picture has the window's
+    // size, and a screen-sized one for every player of a page would cost
+    // megabytes each before any of them is shown. Entering gives it the
+    // screen's size.
     fullScreenWindow_ = ui::CreateWindow(ui::WindowParams{.className = fullScreenClassName_,
                                                           .style = ui::WS_POPUP,
-                                                          .rect = ui::Rect{0, 0, screenWidth_, screenHeight_},
+                                                          .rect = ui::Rect{0, 0, 0, 0},
                                                           .parent = fullScreenOwner_,
                                                           .proc = &PlayEngine::FullScreenWndProc});
     if (fullScreenWindow_ == ui::Window::None) {
@@ -85,10 +98,16 @@ void PlayEngine::EnterFullScreen() {
     // Without its window, entering would send every picture to a window
     // that does not exist and no Esc could bring them back.
     if (!ui::IsWindow(fullScreenWindow_)) return;
+    const ui::Size screen = ui::GetScreenSize();
+    const size_t pictures = FullScreenPicturesSize(screen);
+    if (!fullScreenShare_.Resize(pictures)) {
+        platform::DebugOutput("PlayEngine: full screen refused: its pictures: " +
+                              PictureBudget::Players().Refusal(pictures) + "\n");
+        return;
+    }
     fullScreenEvent_.Reset();
     if (targetWindow_.load() != fullScreenWindow_) savedTarget_ = targetWindow_.load();
     targetWindow_.store(fullScreenWindow_);
-    const ui::Size screen = ui::GetScreenSize();
     screenWidth_ = screen.width;
     screenHeight_ = screen.height;
     ui::SetWindowPos(fullScreenWindow_, ui::Rect{0, 0, screenWidth_, screenHeight_},
@@ -104,6 +123,13 @@ void PlayEngine::LeaveFullScreen() {
     fullScreenEvent_.Reset();
     ui::ShowWindow(fullScreenWindow_, ui::SW_HIDE);
     targetWindow_.store(savedTarget_);
+    // The hidden window and the memory surface give their screen-sized
+    // pictures back; the control window's next picture is composed at its
+    // own size.
+    ui::SetWindowPos(fullScreenWindow_, ui::Rect{0, 0, 0, 0},
+                     ui::SWP_NOMOVE | ui::SWP_NOZORDER | ui::SWP_NOACTIVATE);
+    canvas_->DropSurface();
+    fullScreenShare_.Resize(0);
     ui::InvalidateRect(savedTarget_, std::nullopt, true);
     fullScreenEvent_.Set();
 }

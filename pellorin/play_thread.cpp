@@ -52,7 +52,10 @@ bool PlayThread::FirstFrame() {
         }
         ui::GetDC(engine_.targetWindow()).FillRect(rc_, ui::kBlack);
         // The first frame of a recording fixes the recorded area; a
-        // rectangle that cannot be an area refuses the run.
+        // rectangle that cannot be an area refuses the run, and so do
+        // pictures that no longer fit the players' budget (Open counted
+        // those of the first record, whose payload may have been unreadable).
+        if (!engine_.ShareCanvas(record_.rect)) return false;
         engine_.canvas_->Resize(record_.rect);
         if (!engine_.canvas_->IsInitialised()) return false;
         engine_.DecodeAndPaste(record_);

@@ -97,10 +97,15 @@ const DispatchMember* TableTypeInfo::FindMember(MEMBERID member) const {
     return table_ ? FindMemberById(*table_, member) : nullptr;
 }
 
+uint32_t TableTypeInfo::AddRef() { return library_.AddRef(); }
+
+uint32_t TableTypeInfo::Release() { return library_.Release(); }
+
 HRESULT TableTypeInfo::QueryInterface(const IID& iid, void** object) {
     if (!object) return E_POINTER;
     if (iid == IID_IUnknown || iid == IID_ITypeInfo) {
         *object = static_cast<ITypeInfo*>(this);
+        AddRef();
         return S_OK;
     }
     *object = nullptr;

@@ -22,8 +22,9 @@ public:
     const TYPEATTR& Attributes() const { return attributes_; }
 
     HRESULT QueryInterface(const IID& iid, void** object) override;
-    uint32_t AddRef() override { return 2; }
-    uint32_t Release() override { return 1; }
+    // References count for the library that holds it.
+    uint32_t AddRef() override;
+    uint32_t Release() override;
     HRESULT GetTypeAttr(TYPEATTR** attributes) override;
     HRESULT GetFuncDesc(uint32_t index, FUNCDESC** description) override;
     HRESULT GetNames(MEMBERID member, BSTR* names, uint32_t maxNames, uint32_t* count) override;

@@ -4,6 +4,11 @@
 
 namespace platform::com {
 
+TableTypeLib::TableTypeLib(const TypeLibrary& library, std::function<void()> lastRelease)
+    : TableTypeLib(library) {
+    lastRelease_ = std::move(lastRelease);
+}
+
 TableTypeLib::TableTypeLib(const TypeLibrary& library) : library_(library) {
     attributes_.guid = library.libid;
     attributes_.lcid = library.lcid;
@@ -19,6 +24,22 @@ TableTypeLib::TableTypeLib(const TypeLibrary& library) : library_(library) {
 }
 
 TableTypeLib::~TableTypeLib() = default;
+
+uint32_t TableTypeLib::AddRef() {
+    if (!lastRelease_) return 2;
+    return references_.fetch_add(1) + 1;
+}
+
+uint32_t TableTypeLib::Release() {
+    if (!lastRelease_) return 1;
+    const uint32_t left = references_.fetch_sub(1) - 1;
+    if (left == 0) {
+        // The call ends this object: nothing of it is touched afterwards.
+        const std::function<void()> end = std::move(lastRelease_);
+        end();
+    }
+    return left;
+}
 
 ITypeInfo* TableTypeLib::InfoOf(const DispatchInterface& table) {
     for (const auto& info : infos_) {
@@ -38,6 +59,7 @@ HRESULT TableTypeLib::QueryInterface(const IID& iid, void** object) {
     if (!object) return E_POINTER;
     if (iid == IID_IUnknown || iid == IID_ITypeLib) {
         *object = static_cast<ITypeLib*>(this);
+        AddRef();
         return S_OK;
     }
     *object = nullptr;
@@ -51,6 +73,7 @@ HRESULT TableTypeLib::GetTypeInfo(uint32_t index, ITypeInfo** typeInfo) {
     *typeInfo = nullptr;
     if (index >= infos_.size()) return TYPE_E_ELEMENTNOTFOUND;
     *typeInfo = infos_[index].get();
+    AddRef();
     return S_OK;
 }
 
@@ -64,7 +87,9 @@ HRESULT TableTypeLib::GetTypeInfoType(uint32_t index, TYPEKIND* kind) {
 HRESULT TableTypeLib::GetTypeInfoOfGuid(const GUID& guid, ITypeInfo** typeInfo) {
     if (!typeInfo) return E_POINTER;
     *typeInfo = InfoOfGuid(guid);
-    return *typeInfo ? S_OK : TYPE_E_ELEMENTNOTFOUND;
+    if (!*typeInfo) return TYPE_E_ELEMENTNOTFOUND;
+    AddRef();
+    return S_OK;
 }
 
 HRESULT TableTypeLib::GetLibAttr(TLIBATTR** attributes) {

@@ -1,9 +1,11 @@
 #pragma once
-// ITypeLib and ITypeInfo over a compiled-in TypeLibrary. The library object
-// and its type information live as long as the TableTypeLib (normally a
-// static of the component library): their reference counts do nothing, and
-// the descriptions they hand out are built once and never freed by the
-// Release* calls.
+// ITypeLib and ITypeInfo over a TypeLibrary. The library object and its
+// type information live as long as the TableTypeLib: a static of the
+// component library, whose reference counts do nothing, or a counted one
+// (a library loaded from a file, load_type_lib.h), which ends its owner at
+// its last release; a reference to any of its type information counts as
+// one to the library. The descriptions handed out are built once and never
+// freed by the Release* calls.
 //
 // The type information of an interface shows what its table says: for a
 // dual interface (TKIND_INTERFACE) every function returns VT_HRESULT and the
@@ -14,6 +16,8 @@
 //
 // Threads: any (nothing changes after construction).
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,7 +30,11 @@ class TableTypeInfo;
 
 class TableTypeLib final : public ITypeLib {
 public:
+    // Uncounted: lives as long as the process (or its owner) keeps it.
     explicit TableTypeLib(const TypeLibrary& library);
+    // Counted: starts with one reference, its creator's; the last Release
+    // calls `lastRelease`, which ends the library and its owner.
+    TableTypeLib(const TypeLibrary& library, std::function<void()> lastRelease);
     ~TableTypeLib();
     TableTypeLib(const TableTypeLib&) = delete;
     TableTypeLib& operator=(const TableTypeLib&) = delete;
@@ -39,8 +47,8 @@ public:
     const TLIBATTR* Attributes() const { return &attributes_; }
 
     HRESULT QueryInterface(const IID& iid, void** object) override;
-    uint32_t AddRef() override { return 2; }
-    uint32_t Release() override { return 1; }
+    uint32_t AddRef() override;
+    uint32_t Release() override;
     uint32_t GetTypeInfoCount() override;
     HRESULT GetTypeInfo(uint32_t index, ITypeInfo** typeInfo) override;
     HRESULT GetTypeInfoType(uint32_t index, TYPEKIND* kind) override;
@@ -52,6 +60,9 @@ public:
 
 private:
     const TypeLibrary& library_;
+    // Empty for an uncounted library.
+    std::function<void()> lastRelease_;
+    std::atomic<uint32_t> references_{1};
     TLIBATTR attributes_;
     std::vector<std::unique_ptr<TableTypeInfo>> infos_;
 };

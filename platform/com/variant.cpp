@@ -6,23 +6,6 @@
 namespace platform::com {
 namespace {
 
-bool IsValueType(VARTYPE vt) {
-    switch (vt) {
-        case VT_EMPTY:
-        case VT_I2:
-        case VT_I4:
-        case VT_UI4:
-        case VT_R8:
-        case VT_BOOL:
-        case VT_BSTR:
-        case VT_DISPATCH:
-        case VT_UNKNOWN:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // A plain copy of `source` into `destination` (already cleared), taking its
 // own BSTR and reference.
 HRESULT CopyValue(VARIANT* destination, const VARIANT& source) {
@@ -50,14 +33,6 @@ VARIANT Tagged(VARTYPE vt, T VARIANT::*field, T value) {
 }
 
 }  // namespace
-
-bool IsSupportedVarType(VARTYPE vt) {
-    if (vt & VT_BYREF) {
-        const VARTYPE base = vt & ~VT_BYREF;
-        return base == VT_VARIANT || (base != VT_EMPTY && IsValueType(base));
-    }
-    return IsValueType(vt);
-}
 
 void VariantInit(VARIANT* value) {
     if (value) *value = VARIANT{};

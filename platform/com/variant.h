@@ -73,7 +73,26 @@ struct VARIANT {
 
 // True for the value types above (with or without VT_BYREF; VT_VARIANT only
 // by reference).
-bool IsSupportedVarType(VARTYPE vt);
+constexpr bool IsSupportedVarType(VARTYPE vt) {
+    const bool byReference = (vt & VT_BYREF) != 0;
+    switch (static_cast<VARTYPE>(vt & ~VT_BYREF)) {
+        case VT_EMPTY:
+            return !byReference;
+        case VT_I2:
+        case VT_I4:
+        case VT_UI4:
+        case VT_R8:
+        case VT_BOOL:
+        case VT_BSTR:
+        case VT_DISPATCH:
+        case VT_UNKNOWN:
+            return true;
+        case VT_VARIANT:
+            return byReference;
+        default:
+            return false;
+    }
+}
 
 // EMPTY, nothing owned.
 void VariantInit(VARIANT* value);

@@ -190,6 +190,23 @@ TEST_F(CanvasDraw, NothingIsDrawnWithoutPictureOrRoom) {
     }
 }
 
+// A small window costs a small memory surface, whatever the screen's size
+// (640 x 480 here); it follows the area drawn and can be given back.
+TEST_F(CanvasDraw, TheMemorySurfaceHasTheSizeOfTheAreaDrawn) {
+    Picture(30, 30, [](int, int) { return kGreen; });
+    EXPECT_EQ(canvas_.SurfaceSize(), (ui::Size{0, 0}));
+    MakeWindow(40, 50);
+    Draw(false, true);
+    EXPECT_EQ(canvas_.SurfaceSize(), (ui::Size{40, 30}));
+    Draw();
+    EXPECT_EQ(canvas_.SurfaceSize(), (ui::Size{40, 50}));
+    canvas_.DropSurface();
+    EXPECT_EQ(canvas_.SurfaceSize(), (ui::Size{0, 0}));
+    Draw();
+    EXPECT_EQ(canvas_.SurfaceSize(), (ui::Size{40, 50}));
+    EXPECT_EQ(ui::testing::ReadWindowPixels(window_).PixelAt(20, 25), kGreen);
+}
+
 TEST_F(CanvasDraw, InvertedOrHugeClientAreasAndDeadWindowsAreHarmless) {
     Picture(30, 30, [](int, int) { return kGreen; });
     canvas_.Draw(ui::Window::None, 0, 0, 100, 100, true, false);

@@ -1,7 +1,8 @@
 // Peak resident memory of the player on crafted recordings: a first
 // rectangle of 16384 x 16384 is refused before any picture memory is
-// taken, and a seek rebuild of the largest area a canvas takes stays within
-// the canvas and the rebuild's budget, whatever the number of decoders.
+// taken, a seek rebuild of the largest area a canvas takes stays within
+// the canvas and the rebuild's budget, whatever the number of decoders, and
+// a page of tiny players costs little.
 //
 // Labelled load: it encodes 8K pictures and measures the whole process, so
 // it runs on request, in the plain build (a sanitizer's allocator keeps
@@ -12,6 +13,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pellorin/rebuild_pipeline.h"
 #include "tests/pellorin/player_fixture.h"
@@ -94,6 +96,29 @@ TEST_F(PlayerMemory, AnAreaPastTheBudgetIsRefusedBeforeTakingMemory) {
     engine_->Stop();
     EXPECT_FALSE(engine_->canvas().IsInitialised());
     EXPECT_LT(PeakResidentBytes() - before, 32 * kMiB);
+}
+
+// A page of 32 players of a 4 x 4 recording on a 1280 x 1024 screen, each
+// having played: none holds a picture of the screen's size (3.75 MiB each
+// for the hidden full-screen window and as much for the memory surface).
+TEST_F(PlayerMemory, ThirtyTwoTinyPlayersStayTiny) {
+    ui::testing::SetHeadlessScreenSize({1280, 1024});
+    const std::string path = WriteShots({Part(0, {0, 0, 4, 4}, 1)}, "tiny.kvd");
+    time_.FreeRun(true);
+    ASSERT_TRUE(ResetPeak());
+    const size_t before = PeakResidentBytes();
+    std::vector<std::unique_ptr<pellorin::PlayEngine>> players;
+    for (int i = 0; i < 32; ++i) {
+        pellorin::PlayEngine& player = *players.emplace_back(std::make_unique<pellorin::PlayEngine>(window_));
+        ASSERT_TRUE(player.Open(path));
+        player.StartPause();
+        WaitUntil([&] { return !player.playing(); });
+    }
+    const size_t growth = PeakResidentBytes() - before;
+    std::cout << "32 tiny players: peak resident growth " << growth / 1024 << " KiB\n";
+    players.clear();
+    ui::testing::SetHeadlessScreenSize({1024, 768});
+    EXPECT_LT(growth, 16 * kMiB);
 }
 
 // The largest area, and a rebuild of 8 records that no later record
