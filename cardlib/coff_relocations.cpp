@@ -58,7 +58,6 @@ bool CoffRelocations::ReadReloc() {
         entry.type = fields.U16(bytes + 10);
     }
     if (entry.symbol != kSectionSymbol && entry.symbol >= headers_.symbolCount()) return false;
-    if (RelocKindOf(entry.type) == RelocKind::Unknown) return false;
     // Every field lies inside the section, so each is applied in one of
     // its blocks.
     if (entry.address < section_.virtualAddress) return false;
@@ -105,7 +104,7 @@ bool CoffRelocations::ApplyReloc(const Entry& entry, std::span<uint8_t> containe
             moved = static_cast<uint64_t>(offset);
             break;
         }
-        case RelocKind::Unknown:
+        case RelocKind::Unknown:  // refused rather than loaded unmoved
             return false;
     }
     PackField(container, width, shift, moved);
