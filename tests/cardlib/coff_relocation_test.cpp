@@ -3,12 +3,12 @@
 // across a block's end, the symbol table, and the files it refuses then.
 #include "cardlib/coff_format.h"
 #include "platform/base/byte_order.h"
+#include "tests/cardlib/every_coff_format.h"
 #include "tests/cardlib/loader_run.h"
 #include "tests/support/coff_builder.h"
 
 #include <gtest/gtest.h>
 
-#include <tuple>
 
 namespace {
 
@@ -131,13 +131,7 @@ DspImage RelocatedImage(const CoffBuilder& builder) {
     return image;
 }
 
-std::string FormatName(const ::testing::TestParamInfo<std::tuple<CoffVersion, CoffByteOrder>>& info) {
-    const char* versions[] = {"Coff0", "Coff0TargetId", "Coff1", "Coff2"};
-    return std::string(versions[static_cast<int>(std::get<0>(info.param))]) +
-           (std::get<1>(info.param) == CoffByteOrder::Big ? "Swapped" : "");
-}
-
-class RelocatedFormatTest : public ::testing::TestWithParam<std::tuple<CoffVersion, CoffByteOrder>> {};
+class RelocatedFormatTest : public ::testing::TestWithParam<cardlib_test::CoffFormat> {};
 
 TEST_P(RelocatedFormatTest, MovesEverySectionAndItsFields) {
     const auto [version, order] = GetParam();
@@ -162,11 +156,7 @@ TEST_P(RelocatedFormatTest, LeavesTheFieldsWithoutAMove) {
     EXPECT_EQ(run.sink.image(), image);
 }
 
-INSTANTIATE_TEST_SUITE_P(Coff, RelocatedFormatTest,
-                         ::testing::Combine(::testing::Values(CoffVersion::Coff0, CoffVersion::Coff0TargetId,
-                                                              CoffVersion::Coff1, CoffVersion::Coff2),
-                                            ::testing::Values(CoffByteOrder::Little, CoffByteOrder::Big)),
-                         FormatName);
+INSTANTIATE_TEST_SUITE_P(Coff, RelocatedFormatTest, cardlib_test::EveryCoffFormat(), cardlib_test::CoffFormatName);
 
 // One field of one type, moved through the loader.
 struct RelocCase {
