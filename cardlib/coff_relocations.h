@@ -46,9 +46,10 @@ public:
     // Applies the entries whose fields lie in `block`, the section's bytes
     // from offset `start` (a multiple of 8). Fails when an entry cannot be
     // read, lies outside the section or before `start`, names a symbol the
-    // file does not have, is of a type the loader cannot relocate, or moves
-    // its field further than the field can hold (for a PP offset printing
-    // "PP 15-bit offset overflow at %08lx in section %s").
+    // file does not have, or is of a type the loader cannot relocate; when
+    // a branch's target would move by other than whole words; and when a
+    // PP offset leaves its 15 bits, printing "PP 15-bit offset overflow at
+    // %08lx in section %s" (address and section name).
     BlockResult Block(std::span<uint8_t> block, uint64_t start);
 
 private:
