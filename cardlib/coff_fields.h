@@ -1,7 +1,9 @@
 #pragma once
-// Reads the multi-byte header fields of one COFF file in that file's byte
-// order: little-endian, or big-endian in a swapped file.
+// Reads the multi-byte fields of one COFF file's headers, symbols and
+// relocation entries: written in the target's order (little-endian), or
+// reversed in a swapped file.
 
+#include "cardlib/byte_swap.h"
 #include "platform/base/byte_order.h"
 
 #include <cstdint>
@@ -13,8 +15,18 @@ public:
     explicit CoffFields(bool swapped) : swapped_(swapped) {}
 
     bool swapped() const { return swapped_; }
-    uint16_t U16(const uint8_t* p) const { return swapped_ ? platform::ReadBe16(p) : platform::ReadLe16(p); }
-    uint32_t U32(const uint8_t* p) const { return swapped_ ? platform::ReadBe32(p) : platform::ReadLe32(p); }
+
+    uint16_t U16(const uint8_t* p) const {
+        uint16_t field = platform::ReadLe16(p);
+        if (swapped_) Swap16(field);
+        return field;
+    }
+
+    uint32_t U32(const uint8_t* p) const {
+        uint32_t field = platform::ReadLe32(p);
+        if (swapped_) Swap32(field);
+        return field;
+    }
 
 private:
     bool swapped_;

@@ -1,5 +1,6 @@
 #include "cardlib/coff_headers.h"
 
+#include "cardlib/loader_alloc.h"
 #include "cardlib/progress.h"
 #include "platform/base/byte_order.h"
 
@@ -28,7 +29,7 @@ constexpr FlagLine kFlagLines[] = {
 
 }  // namespace
 
-bool CoffHeaders::Read(FileReader& file, std::FILE* progress) {
+bool CoffHeaders::Read(FileReader& file, int32_t relocationAmount, std::FILE* progress) {
     if (!ReadFileHeader(file)) return false;
     // Only little-endian targets are loaded.
     if ((flags_ & coff::kBigEndianTarget) != 0) return false;
@@ -43,13 +44,13 @@ bool CoffHeaders::Read(FileReader& file, std::FILE* progress) {
         if (!file.ReadAt(fileHeaderSize, optional)) return false;
     }
     if (!strings_.Read(file, CoffFields(swapped_), symbolOffset_, symbolCount_, progress)) return false;
-    if (!ReadSections(file)) return false;
-    // The loader relocates no section (every relocation amount is 0), so no
-    // file is refused for stripped relocation information, and symbols are
-    // never read.
+    if (!ReadSections(file, progress)) return false;
+    for (CoffSection& section : sections_) section.relocationAmount = relocationAmount;
+    const bool stripped = (flags_ & coff::kRelocationStripped) != 0;
+    if (relocationAmount != 0 && stripped && !sections_.empty()) return false;
     Progress(progress, "   %d sections, %s format, %s data\n   %s\n", sectionCount_,
              swapped_ ? "swapped" : "unswapped", "little-E",
-             (flags_ & coff::kRelocationStripped) != 0 ? "No reloc" : "Relocatable file");
+             stripped ? "No reloc" : "Relocatable file");
     return true;
 }
 
@@ -82,7 +83,7 @@ void CoffHeaders::PrintFileHeader(std::FILE* progress) const {
     }
 }
 
-bool CoffHeaders::ReadSections(FileReader& file) {
+bool CoffHeaders::ReadSections(FileReader& file, std::FILE* progress) {
     const bool coff2 = version_ == coff::kCoff2;
     const size_t entrySize = coff2 ? coff::kCoff2SectionHeaderSize : coff::kSectionHeaderSize;
     const uint64_t start =
@@ -90,11 +91,11 @@ bool CoffHeaders::ReadSections(FileReader& file) {
     const uint64_t length = uint64_t{sectionCount_} * entrySize;
     // Checked against the file before the table is allocated.
     if (start + length > file.Size()) return false;
-    std::vector<uint8_t> table(length);
-    if (!file.ReadAt(start, table)) return false;
+    std::vector<uint8_t> table;
+    if (!LoaderAlloc(table, length, progress) || !file.ReadAt(start, table)) return false;
     const CoffFields fields(swapped_);
     sections_.clear();
-    sections_.reserve(sectionCount_);
+    if (!LoaderRealloc(sections_, sectionCount_, progress)) return false;
     for (size_t i = 0; i < sectionCount_; ++i) sections_.push_back(Widen(table.data() + i * entrySize, fields));
     return true;
 }

@@ -46,22 +46,28 @@ namespace cardlib {
 
 class CoffHeaders {
 public:
-    // Reads and checks every header and the string table, printing the
-    // progress lines to `progress` (may be null). False fails the load: a
-    // short file, not TI COFF 0, 1 or 2 in either byte order, a big-endian
-    // target, a COFF1 or COFF2 target other than the C6000, or a bad string
-    // table.
-    bool Read(FileReader& file, std::FILE* progress);
+    // Reads and checks every header and the string table, gives every
+    // section `relocationAmount`, and prints the progress lines to
+    // `progress` (may be null). False fails the load: a short file, not TI
+    // COFF 0, 1 or 2 in either byte order, a big-endian target, a COFF1 or
+    // COFF2 target other than the C6000, a bad string table, sections that
+    // move in a file whose relocation information was stripped, or no
+    // memory for the tables.
+    bool Read(FileReader& file, int32_t relocationAmount, std::FILE* progress);
 
     uint16_t version() const { return version_; }
     bool swapped() const { return swapped_; }
     uint16_t flags() const { return flags_; }
+    uint32_t symbolOffset() const { return symbolOffset_; }
+    uint32_t symbolCount() const { return symbolCount_; }
     const std::vector<CoffSection>& sections() const { return sections_; }
 
-private:
+    // COFF0: either id; 20-byte file header, 10-byte relocation entries.
     bool IsCoff0() const { return version_ == coff::kCoff0 || version_ == coff::kTargetC6000; }
+
+private:
     bool ReadFileHeader(FileReader& file);
-    bool ReadSections(FileReader& file);
+    bool ReadSections(FileReader& file, std::FILE* progress);
     CoffSection Widen(const uint8_t* header, const CoffFields& fields) const;
     void PrintFileHeader(std::FILE* progress) const;
 

@@ -1,6 +1,8 @@
 #include "cardlib/coff_loader.h"
 
 #include "cardlib/cinit_records.h"
+#include "cardlib/coff_relocations.h"
+#include "cardlib/loader_alloc.h"
 #include "cardlib/progress.h"
 
 #include <algorithm>
@@ -21,8 +23,12 @@ bool Loadable(const CoffSection& section) {
 
 bool CoffLoader::Load() {
     try {
-        return headers_.Read(file_, progress_) && LoadSections();
+        return headers_.Read(file_, settings_.relocationAmount, progress_) &&
+               symbols_.ReadSymbols(file_, headers_, settings_.loadSymbols) && LoadSections();
     } catch (const std::bad_alloc&) {
+        // The small allocations that do not go through LoaderAlloc (section
+        // names) fail the load the same way: the process goes on.
+        ReportOutOfMemory(progress_);
         return false;
     }
 }
@@ -32,7 +38,7 @@ bool CoffLoader::LoadSections() {
         const bool considered = section.rawDataOffset != 0 || section.IsBss();
         if (!considered || !Loadable(section)) continue;
         Progress(progress_, "   Loading <%s>,\taddr=0x%lx, size=0x%03lx", section.name.c_str(),
-                 static_cast<unsigned long>(section.virtualAddress), static_cast<unsigned long>(section.size));
+                 static_cast<unsigned long>(section.LoadAddress()), static_cast<unsigned long>(section.size));
         if (!LoadSectionData(section)) return false;
         Progress(progress_, "\n");
     }
@@ -51,29 +57,45 @@ bool CoffLoader::LoadSectionData(const CoffSection& section) {
     const bool bss = section.IsBss();
     std::optional<CinitRecords> records;
     if (section.IsCinit()) records.emplace(sink_, progress_);
-    std::vector<uint8_t> buffer(kBlockSize, 0);
-    uint64_t address = section.virtualAddress;
+    std::optional<CoffRelocations> relocations;
+    if (section.NeedsRelocation() && section.relocationCount != 0) {
+        relocations.emplace(file_, headers_, section, symbols_, progress_);
+    }
+    std::vector<uint8_t> buffer;
+    if (!LoaderAlloc(buffer, kBlockSize, progress_)) return false;
+    uint64_t address = section.LoadAddress();
     uint64_t done = 0;
-    size_t carried = 0;  // a record header cut by the last block's end, now at the buffer's front
+    // Bytes cut off the end of the last block (a field that crossed it, a
+    // `.cinit` record header), now at the buffer's front.
+    size_t carried = 0;
     while (done < section.size) {
         size_t length = static_cast<size_t>(std::min<uint64_t>(section.size - done, kBlockSize));
-        if (!bss && !file_.ReadAt(uint64_t{section.rawDataOffset} + done + carried,
-                                  std::span(buffer).subspan(carried, length - carried))) {
+        const std::span<uint8_t> fresh = std::span(buffer).subspan(carried, length - carried);
+        if (bss) {
+            // Relocation may have changed the zeros of the last block.
+            if (relocations) std::fill(fresh.begin(), fresh.end(), 0);
+        } else if (!file_.ReadAt(uint64_t{section.rawDataOffset} + done + carried, fresh)) {
             return false;
         }
-        if (records) {
-            const auto result = records->Block(std::span(buffer).first(length), section.size - done - length);
+        size_t used = length;
+        if (relocations) {
+            const auto result = relocations->Block(std::span(buffer).first(length), done);
             if (!result.ok) return false;
-            carried = length - result.used;
-            std::memmove(buffer.data(), buffer.data() + result.used, carried);
-            length = result.used;
-        } else {
-            if (address + length > (uint64_t{1} << 32)) return false;
-            if (!sink_.Write(static_cast<uint32_t>(address), std::span(buffer).first(length))) return false;
+            used = result.used;
         }
-        address += length;
+        if (records) {
+            const auto result = records->Block(std::span(buffer).first(used), section.size - done - used);
+            if (!result.ok) return false;
+            used = result.used;
+        } else {
+            if (address + used > (uint64_t{1} << 32)) return false;
+            if (!sink_.Write(static_cast<uint32_t>(address), std::span(buffer).first(used))) return false;
+        }
+        carried = length - used;
+        std::memmove(buffer.data(), buffer.data() + used, carried);
+        address += used;
         Progress(progress_, ".");
-        done += length;
+        done += used;
     }
     return true;
 }

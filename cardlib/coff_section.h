@@ -31,6 +31,12 @@ struct CoffSection {
     uint32_t flags = 0;
     uint16_t reserved = 0;
     uint16_t page = 0;
+    // How far the loader moves the section (CoffLoaderSettings).
+    int32_t relocationAmount = 0;
+
+    bool NeedsRelocation() const { return relocationAmount != 0; }
+    // Where the section loads: its virtual address moved by the amount.
+    uint32_t LoadAddress() const { return virtualAddress + static_cast<uint32_t>(relocationAmount); }
 
     bool HasLongName() const {
         return inlineName[0] == 0 && inlineName[1] == 0 && inlineName[2] == 0 && inlineName[3] == 0;

@@ -1,6 +1,7 @@
 #include "cardlib/coff_string_table.h"
 
 #include "cardlib/coff_format.h"
+#include "cardlib/loader_alloc.h"
 #include "cardlib/progress.h"
 
 #include <algorithm>
@@ -20,8 +21,7 @@ bool CoffStringTable::Read(FileReader& file, const CoffFields& fields, uint32_t 
     if (size < 4 || at + size > file.Size()) return false;
     Progress(progress, "   %ld symbols.  String table size=%ld\n", static_cast<long>(symbolCount),
              static_cast<long>(size - 4));
-    names_.resize(size - 4);
-    return file.ReadAt(at + 4, names_);
+    return LoaderAlloc(names_, size - 4, progress) && file.ReadAt(at + 4, names_);
 }
 
 std::optional<std::string> CoffStringTable::Name(uint32_t offset) const {

@@ -23,8 +23,8 @@ public:
     // Reads the table of a file with `symbolCount` symbols at
     // `symbolOffset`. A file without symbols, or whose table's size word
     // lies outside the file, has no table, and that is no failure. False
-    // (fail the load) when the size word is below 4 or the names run past
-    // the end of the file.
+    // (fail the load) when the size word is below 4, the names run past
+    // the end of the file, or there is no memory for them.
     bool Read(FileReader& file, const CoffFields& fields, uint32_t symbolOffset, uint32_t symbolCount,
               std::FILE* progress);
 

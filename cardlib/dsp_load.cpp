@@ -26,7 +26,8 @@ extern "C" int dsp_load(int device, const char* path) {
         // load goes on whatever this write gives.
         cardlib::MailboxWriteWord(device, card::kHandshakeOffset, card::kHostLoading);
         cardlib::VerifiedDspWriter memory(device);
-        cardlib::CoffLoader loader(file, memory, stdout);
+        // The library's own settings: no section moves, no symbol is read.
+        cardlib::CoffLoader loader(file, memory, stdout, cardlib::CoffLoaderSettings{});
         const bool loaded = loader.Load();
         std::fflush(stdout);
         if (!loaded) return -1;

@@ -2,12 +2,11 @@
 // byte order, the sections it loads and leaves, its progress lines, and the
 // files it refuses.
 #include "cardlib/coff_format.h"
+#include "tests/cardlib/every_coff_format.h"
 #include "tests/cardlib/loader_run.h"
 #include "tests/support/coff_builder.h"
 
 #include <gtest/gtest.h>
-
-#include <tuple>
 
 namespace {
 
@@ -51,13 +50,7 @@ CoffBuilder Firmware(CoffVersion version, CoffByteOrder order) {
     return builder;
 }
 
-std::string FormatName(const ::testing::TestParamInfo<std::tuple<CoffVersion, CoffByteOrder>>& info) {
-    const char* versions[] = {"Coff0", "Coff0TargetId", "Coff1", "Coff2"};
-    return std::string(versions[static_cast<int>(std::get<0>(info.param))]) +
-           (std::get<1>(info.param) == CoffByteOrder::Big ? "Swapped" : "");
-}
-
-class EveryFormatTest : public ::testing::TestWithParam<std::tuple<CoffVersion, CoffByteOrder>> {};
+class EveryFormatTest : public ::testing::TestWithParam<cardlib_test::CoffFormat> {};
 
 TEST_P(EveryFormatTest, LoadsTheImageTheFileDescribes) {
     const auto [version, order] = GetParam();
@@ -75,11 +68,7 @@ TEST_P(EveryFormatTest, LoadsTheImageTheFileDescribes) {
               std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Coff, EveryFormatTest,
-                         ::testing::Combine(::testing::Values(CoffVersion::Coff0, CoffVersion::Coff0TargetId,
-                                                              CoffVersion::Coff1, CoffVersion::Coff2),
-                                            ::testing::Values(CoffByteOrder::Little, CoffByteOrder::Big)),
-                         FormatName);
+INSTANTIATE_TEST_SUITE_P(Coff, EveryFormatTest, cardlib_test::EveryCoffFormat(), cardlib_test::CoffFormatName);
 
 TEST(CoffLoaderTest, PrintsItsProgress) {
     CoffBuilder builder(CoffVersion::Coff2, CoffByteOrder::Little);

@@ -17,15 +17,22 @@ struct LoaderRun {
     std::string progress;
 };
 
-// Loads `file`; the sink fails from its `failFrom`th write when not 0.
-inline LoaderRun RunLoader(const std::vector<uint8_t>& file, size_t failFrom = 0) {
+// Loads `file` with `settings`; the sink fails from its `failFrom`th write
+// when not 0.
+inline LoaderRun RunLoader(const std::vector<uint8_t>& file, size_t failFrom = 0,
+                           cardlib::CoffLoaderSettings settings = {}) {
     LoaderRun run;
     run.sink.FailFrom(failFrom);
     cardlib::MemoryFileReader reader(file);
     MemoryStream progress;
-    run.ok = cardlib::CoffLoader(reader, run.sink, progress.get()).Load();
+    run.ok = cardlib::CoffLoader(reader, run.sink, progress.get(), settings).Load();
     run.progress = progress.Text();
     return run;
+}
+
+// Loads `file` with every section moved by `amount`.
+inline LoaderRun RunRelocated(const std::vector<uint8_t>& file, int32_t amount) {
+    return RunLoader(file, 0, {.relocationAmount = amount});
 }
 
 }  // namespace cardlib_test

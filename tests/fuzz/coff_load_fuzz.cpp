@@ -1,7 +1,10 @@
 // Fuzz target: a firmware file through the capture card's COFF loader into
 // a simulated card, as dsp_load hands it over (the pre-load steps, then the
-// verified write of every block). The card's memory map bounds what any file
-// can make it hold, whatever size its sections claim.
+// verified write of every block): once with the library's settings, once
+// with every section moved and the symbols read, so that the symbol table
+// and the relocation entries are read and applied too. The card's memory
+// map bounds what any file can make it hold, whatever size its sections
+// claim.
 #include "cardlib/coff_loader.h"
 #include "cardlib/driver_control.h"
 #include "cardlib/memory_file_reader.h"
@@ -15,6 +18,14 @@
 
 namespace card = platform::card;
 
+namespace {
+
+// A move that keeps code in its fetch packets, small enough for a PP
+// offset to take and large enough to carry into a field's high half.
+constexpr cardlib::CoffLoaderSettings kRelocating{.relocationAmount = 0x1020, .loadSymbols = true};
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     card::SimulatedCardConfig config;
     config.logCalls = false;
@@ -24,9 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (card::OpenCard(0, &device) != 0) return 0;
     if (cardlib::SendControl(device, card::control::kPreLoad1) == 0 &&
         cardlib::SendControl(device, card::control::kPreLoad2) == 0) {
-        cardlib::MemoryFileReader file({data, size});
-        cardlib::VerifiedDspWriter memory(device);
-        cardlib::CoffLoader(file, memory, nullptr).Load();
+        for (const cardlib::CoffLoaderSettings& settings : {cardlib::CoffLoaderSettings{}, kRelocating}) {
+            cardlib::MemoryFileReader file({data, size});
+            cardlib::VerifiedDspWriter memory(device);
+            cardlib::CoffLoader(file, memory, nullptr, settings).Load();
+        }
     }
     card::CloseCard(device);
     return 0;

@@ -77,6 +77,17 @@ CoffBuilder& CoffBuilder::Symbols(uint32_t count) {
     return *this;
 }
 
+CoffBuilder& CoffBuilder::Symbol(CoffSymbolSpec symbol) {
+    symbolList_.push_back(std::move(symbol));
+    return *this;
+}
+
+uint32_t CoffBuilder::NextSymbolIndex() const {
+    uint32_t index = 0;
+    for (const CoffSymbolSpec& symbol : symbolList_) index += 1u + symbol.auxEntries;
+    return index;
+}
+
 CoffBuilder& CoffBuilder::StringTable(bool present) {
     stringTable_ = present;
     return *this;
@@ -100,11 +111,16 @@ CoffBuilder& CoffBuilder::Cinit(std::vector<CinitRecordSpec> records, std::vecto
 
 bool CoffBuilder::HasStringTable() const {
     const bool longNames = std::any_of(sections_.begin(), sections_.end(),
-                                       [](const Entry& entry) { return entry.spec.name.size() > kInlineName; });
+                                       [](const Entry& entry) { return entry.spec.name.size() > kInlineName; }) ||
+                           std::any_of(symbolList_.begin(), symbolList_.end(),
+                                       [](const CoffSymbolSpec& symbol) { return symbol.name.size() > kInlineName; });
     return stringTable_ && (longNames || stringTableSizeWord_.has_value());
 }
 
-uint32_t CoffBuilder::SymbolCount() const { return symbols_.value_or(HasStringTable() ? 1 : 0); }
+uint32_t CoffBuilder::SymbolCount() const {
+    if (!symbolList_.empty()) return NextSymbolIndex();
+    return symbols_.value_or(HasStringTable() ? 1 : 0);
+}
 
 void CoffBuilder::Put16(std::vector<uint8_t>& out, size_t at, uint16_t value) const {
     if (order_ == CoffByteOrder::Big) {
@@ -133,7 +149,7 @@ size_t CoffBuilder::SectionHeadersEnd() const {
 }
 
 void CoffBuilder::PutSectionHeader(std::vector<uint8_t>& out, size_t at, const CoffSectionSpec& spec,
-                                   uint32_t rawOffset, uint32_t nameOffset) const {
+                                   uint32_t rawOffset, uint32_t relocationOffset, uint32_t nameOffset) const {
     if (spec.name.size() > kInlineName) {
         Put32(out, at + 4, nameOffset);  // the first name word stays 0
     } else {
@@ -143,13 +159,43 @@ void CoffBuilder::PutSectionHeader(std::vector<uint8_t>& out, size_t at, const C
     Put32(out, at + 12, spec.address);
     Put32(out, at + 16, SizeOf(spec));
     Put32(out, at + 20, rawOffset);
+    Put32(out, at + 24, relocationOffset);
+    const uint32_t relocationCount = spec.relocationCount.value_or(static_cast<uint32_t>(spec.relocations.size()));
     if (version_ == CoffVersion::Coff2) {
+        Put32(out, at + 32, relocationCount);
         Put32(out, at + 40, spec.flags);
         Put16(out, at + 46, spec.page);
     } else {
+        Put16(out, at + 32, static_cast<uint16_t>(relocationCount));
         Put16(out, at + 36, static_cast<uint16_t>(spec.flags));
         out[at + 39] = static_cast<uint8_t>(spec.page);
     }
+}
+
+void CoffBuilder::PutRelocation(std::vector<uint8_t>& out, size_t at, const CoffRelocationSpec& relocation) const {
+    Put32(out, at, relocation.address);
+    if (FileHeaderEnd() == 20) {  // COFF0
+        Put16(out, at + 4, static_cast<uint16_t>(relocation.symbol));
+        Put16(out, at + 6, relocation.extra);
+        Put16(out, at + 8, relocation.type);
+    } else {
+        Put32(out, at + 4, static_cast<uint32_t>(relocation.symbol));
+        Put16(out, at + 8, relocation.extra);
+        Put16(out, at + 10, relocation.type);
+    }
+}
+
+void CoffBuilder::PutSymbol(std::vector<uint8_t>& out, size_t at, const CoffSymbolSpec& symbol,
+                            uint32_t nameOffset) const {
+    if (symbol.name.size() > kInlineName) {
+        Put32(out, at + 4, nameOffset);
+    } else {
+        std::copy(symbol.name.begin(), symbol.name.end(), out.begin() + static_cast<ptrdiff_t>(at));
+    }
+    Put32(out, at + 8, symbol.value);
+    Put16(out, at + 12, static_cast<uint16_t>(symbol.section));
+    out[at + 16] = symbol.storageClass;
+    out[at + 17] = symbol.auxEntries;
 }
 
 std::vector<uint8_t> CoffBuilder::Build() const {
@@ -164,15 +210,32 @@ std::vector<uint8_t> CoffBuilder::Build() const {
         rawOffsets.push_back(static_cast<uint32_t>(out.size()));
         out.insert(out.end(), entry.spec.data.begin(), entry.spec.data.end());
     }
-    std::vector<uint32_t> nameOffsets;
-    std::string names;
+    const size_t relocationSize = FileHeaderEnd() == 20 ? 10 : 12;
+    std::vector<uint32_t> relocationOffsets;
     for (const Entry& entry : sections_) {
-        nameOffsets.push_back(static_cast<uint32_t>(4 + names.size()));
-        if (entry.spec.name.size() > kInlineName) names += entry.spec.name + '\0';
+        out.resize(AlignUp(out.size(), 4), 0);
+        relocationOffsets.push_back(entry.spec.relocations.empty() ? 0 : static_cast<uint32_t>(out.size()));
+        for (const CoffRelocationSpec& relocation : entry.spec.relocations) {
+            out.resize(out.size() + relocationSize);
+            PutRelocation(out, out.size() - relocationSize, relocation);
+        }
     }
+    std::string names;
+    const auto nameOffset = [&names](const std::string& name) {
+        const auto offset = static_cast<uint32_t>(4 + names.size());
+        if (name.size() > kInlineName) names += name + '\0';
+        return offset;
+    };
+    std::vector<uint32_t> nameOffsets;
+    for (const Entry& entry : sections_) nameOffsets.push_back(nameOffset(entry.spec.name));
     const uint32_t symbols = SymbolCount();
     const size_t symbolOffset = AlignUp(out.size(), 4);
     out.resize(symbolOffset + symbols * kSymbolEntry, 0);
+    size_t symbolAt = symbolOffset;
+    for (const CoffSymbolSpec& symbol : symbolList_) {
+        PutSymbol(out, symbolAt, symbol, nameOffset(symbol.name));
+        symbolAt += (1u + symbol.auxEntries) * kSymbolEntry;
+    }
     if (HasStringTable()) {
         const size_t at = out.size();
         out.resize(at + 4);
@@ -197,12 +260,12 @@ std::vector<uint8_t> CoffBuilder::Build() const {
     }
     for (size_t i = 0; i < sections_.size(); ++i) {
         const size_t at = OptionalHeaderEnd() + i * (version_ == CoffVersion::Coff2 ? 48 : 40);
-        PutSectionHeader(out, at, sections_[i].spec, rawOffsets[i], nameOffsets[i]);
+        PutSectionHeader(out, at, sections_[i].spec, rawOffsets[i], relocationOffsets[i], nameOffsets[i]);
     }
     return out;
 }
 
-DspImage CoffBuilder::Image() const {
+DspImage CoffBuilder::Image(int32_t relocationAmount) const {
     DspImage image;
     for (const Entry& entry : sections_) {
         const CoffSectionSpec& spec = entry.spec;
@@ -210,7 +273,7 @@ DspImage CoffBuilder::Image() const {
         if (!considered || SizeOf(spec) == 0 || (spec.flags & kNotLoaded) != 0) continue;
         std::vector<uint8_t> bytes = IsBss(spec) ? std::vector<uint8_t>(SizeOf(spec), 0) : spec.data;
         bytes.resize(std::min<size_t>(bytes.size(), SizeOf(spec)));
-        Place(image, spec.address, bytes);
+        Place(image, spec.address + static_cast<uint32_t>(relocationAmount), bytes);
     }
     for (const Entry& entry : sections_) {
         if (!entry.spec.rawData) continue;

@@ -1,9 +1,10 @@
 #pragma once
 // Builds TI COFF firmware files for the card's firmware loader (versions
 // 0, 1 and 2, either byte order), and says what loading one should leave in
-// DSP memory. Sections are given as data; `.cinit` sections as records at
-// chosen offsets. Fields are written as the file's version and byte order
-// ask; section data and `.cinit` records are the target's (little-endian).
+// DSP memory. Sections are given as data with their relocation entries;
+// `.cinit` sections as records at chosen offsets; symbols one by one. Fields
+// are written as the file's version and byte order ask; section data and
+// `.cinit` records are the target's (little-endian).
 
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +27,21 @@ enum class CoffVersion {
 
 enum class CoffByteOrder { Little, Big };
 
+struct CoffRelocationSpec {
+    uint32_t address = 0;  // the field's, before the section moves
+    int32_t symbol = -1;   // index in the symbol table; -1 the section itself
+    uint16_t type = 0;
+    uint16_t extra = 0;
+};
+
+struct CoffSymbolSpec {
+    std::string name;  // longer than 8 bytes: kept in the string table
+    uint32_t value = 0;
+    int16_t section = 0;  // 1 the first section; 0 undefined, -1 absolute
+    uint8_t storageClass = 2;
+    uint8_t auxEntries = 0;  // entries of zeros after it
+};
+
 struct CoffSectionSpec {
     std::string name;  // longer than 8 bytes: kept in the string table
     uint32_t address = 0;
@@ -34,6 +50,8 @@ struct CoffSectionSpec {
     uint32_t flags = 0;             // COFF section flags (0x10 COPY, 0x80 BSS, ...)
     bool rawData = true;            // false: raw data offset 0, nothing in the file
     uint16_t page = 0;
+    std::vector<CoffRelocationSpec> relocations;  // written after all raw data
+    std::optional<uint32_t> relocationCount;      // the header's count when not relocations.size()
 };
 
 struct CinitRecordSpec {
@@ -69,6 +87,10 @@ public:
     // Symbol entries (18 zero bytes each) before the string table. By
     // default 1 when the file has a string table, else 0.
     CoffBuilder& Symbols(uint32_t count);
+    // A symbol, in place of the zero entries; the next one's index is
+    // NextSymbolIndex().
+    CoffBuilder& Symbol(CoffSymbolSpec symbol);
+    uint32_t NextSymbolIndex() const;
     // A string table is written when a long name needs one, unless turned
     // off here.
     CoffBuilder& StringTable(bool present);
@@ -81,9 +103,10 @@ public:
 
     std::vector<uint8_t> Build() const;
     // What loading the file should leave in DSP memory: every loadable
-    // section in order (`.bss` as zeros), then the records of every section
-    // added with Cinit.
-    DspImage Image() const;
+    // section in order (`.bss` as zeros) moved by `relocationAmount`, then
+    // the records of every section added with Cinit. Relocated fields are
+    // left as the file holds them.
+    DspImage Image(int32_t relocationAmount = 0) const;
 
     // Where each part of the built file ends.
     size_t FileHeaderEnd() const;
@@ -98,10 +121,12 @@ private:
 
     bool HasStringTable() const;
     uint32_t SymbolCount() const;
+    void PutRelocation(std::vector<uint8_t>& out, size_t at, const CoffRelocationSpec& relocation) const;
+    void PutSymbol(std::vector<uint8_t>& out, size_t at, const CoffSymbolSpec& symbol, uint32_t nameOffset) const;
     void Put16(std::vector<uint8_t>& out, size_t at, uint16_t value) const;
     void Put32(std::vector<uint8_t>& out, size_t at, uint32_t value) const;
     void PutSectionHeader(std::vector<uint8_t>& out, size_t at, const CoffSectionSpec& spec, uint32_t rawOffset,
-                          uint32_t nameOffset) const;
+                          uint32_t relocationOffset, uint32_t nameOffset) const;
 
     CoffVersion version_;
     CoffByteOrder order_;
@@ -109,6 +134,7 @@ private:
     uint16_t targetId_ = 0x0099;
     bool optionalHeader_ = true;
     std::optional<uint32_t> symbols_;
+    std::vector<CoffSymbolSpec> symbolList_;
     bool stringTable_ = true;
     std::optional<uint32_t> stringTableSizeWord_;
     std::vector<Entry> sections_;
