@@ -50,20 +50,28 @@ public:
     uint32_t Now() override { return now_.load(); }
     void Sleep(uint32_t ms) override {
         std::unique_lock lock(mutex_);
-        if (pacer_ != 0 && ui::GetCurrentThreadId() != pacer_) {
-            // Another thread's wait (Close's) lets the held thread go and
-            // passes without moving the tick.
-            held_ = 0;
+        const ui::ThreadId self = ui::GetCurrentThreadId();
+        if (pacer_ != 0 && self != pacer_) {
+            // Another thread's wait (Close's) passes without moving the
+            // tick and lets the paced thread go, or finish one more sleep.
+            if (held_ != 0) {
+                held_ = 0;
+            } else {
+                turn_ = true;
+            }
             changed_.notify_all();
             lock.unlock();
             std::this_thread::yield();
             return;
         }
-        if (held_ != 0 && ui::GetCurrentThreadId() == held_) {
+        if (held_ != 0 && self == held_) {
             parked_ = true;
             changed_.notify_all();
             changed_.wait(lock, [&] { return held_ == 0; });
             parked_ = false;
+        } else if (pacer_ != 0 && self == pacer_) {
+            changed_.wait(lock, [&] { return turn_ || pacer_ == 0; });
+            turn_ = false;
         }
         now_ += ms;
         ++sleeps_;
@@ -92,11 +100,18 @@ public:
         held_ = 0;
         changed_.notify_all();
     }
-    // From now on only the held thread's sleeps move the tick, and the
-    // first sleep of any other thread releases it.
+    // From now on only the held thread's sleeps move the tick, and they
+    // keep step with another thread's waits: its first sleep releases the
+    // held thread, each later one lets it finish one sleep. So that other
+    // thread looks at the tick between any two of the paced thread's sleeps.
     void PaceByHeldThread() {
         std::lock_guard lock(mutex_);
         pacer_ = held_;
+    }
+    void StopPacing() {
+        std::lock_guard lock(mutex_);
+        pacer_ = 0;
+        changed_.notify_all();
     }
 
 private:
@@ -107,6 +122,7 @@ private:
     uint64_t sleeps_ = 0;
     ui::ThreadId held_ = 0;
     ui::ThreadId pacer_ = 0;
+    bool turn_ = false;
     bool parked_ = false;
 };
 
@@ -272,9 +288,11 @@ TEST_F(PreviewWindowTest, PointerMotionDoesNotHoldUpClose) {
     ASSERT_TRUE(time.WaitParked());
     for (int i = 0; i < 60; ++i) ui::testing::InjectMouseMove(window, {10 + i, 20 + i});
 
-    // Close's first wait lets the pump go; only the pump's sleeps count.
+    // Close's waits let the pump go one sleep at a time; only the pump's
+    // sleeps count.
     time.PaceByHeldThread();
     EXPECT_TRUE(preview->Close());
+    time.StopPacing();
     preview.reset();
     EXPECT_TRUE(Eventually([&] { return !ui::IsWindow(window); }));
     time.Uninstall();
