@@ -28,8 +28,16 @@ capserver::SCapProcessor::Options WithEncoder(std::atomic<int>& size) {
     return options;
 }
 
-// A grabber of the screen's size that does what `script` says.
-capserver::SCapProcessor::Options WithScript(const std::shared_ptr<ScriptedGrabber::Script>& script) {
+// A grabber of the screen's size that does what `script` says, set here to
+// report `changed` (the whole screen when the grab is forced).
+capserver::SCapProcessor::Options WithScript(const std::shared_ptr<ScriptedGrabber::Script>& script,
+                                             const Rect& changed) {
+    {
+        std::lock_guard lock(script->mutex);
+        script->result = common::kGrabChanged;
+        script->rect = changed;
+        script->fullRect = kScreen;
+    }
     capserver::SCapProcessor::Options options;
     options.makeGrabber = [script](int32_t* w, int32_t* h) -> std::unique_ptr<common::CapBase> {
         *w = ScreenServerTest::kWidth;
@@ -171,14 +179,8 @@ TEST_F(ScreenServerTest, FailedEncodingSendsNothingAndForcesTheNextGrabFull) {
 // whole screen for it.
 TEST_F(ScreenServerTest, ClientJoiningDuringAGrabBeginsWithTheNextFullOne) {
     auto script = std::make_shared<ScriptedGrabber::Script>();
-    capserver::SCapProcessor::Options options = WithScript(script);
     const Rect part{1, 2, 30, 40};
-    {
-        std::lock_guard lock(script->mutex);
-        script->result = common::kGrabChanged;
-        script->rect = part;
-        script->fullRect = kScreen;
-    }
+    capserver::SCapProcessor::Options options = WithScript(script, part);
     StartServer(options);
     std::unique_ptr<LoopbackClient> client;
     {
@@ -205,16 +207,10 @@ TEST_F(ScreenServerTest, ClientJoiningDuringAGrabBeginsWithTheNextFullOne) {
 // once, without the pause between frames.
 TEST_F(ScreenServerTest, InvertedRectangleIsDroppedAndTheNextGrabFollowsAtOnce) {
     auto script = std::make_shared<ScriptedGrabber::Script>();
-    capserver::SCapProcessor::Options options = WithScript(script);
+    const Rect part{1, 2, 30, 40};
+    capserver::SCapProcessor::Options options = WithScript(script, part);
     std::atomic<int> jpegSize{300};
     options.makeEncoder = [&jpegSize] { return std::make_unique<PatternEncoder>(jpegSize); };
-    const Rect part{1, 2, 30, 40};
-    {
-        std::lock_guard lock(script->mutex);
-        script->result = common::kGrabChanged;
-        script->rect = part;
-        script->fullRect = kScreen;
-    }
     StartServer(options);
     auto client = Register();
     ASSERT_TRUE(sleeper_.Step());
