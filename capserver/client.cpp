@@ -120,20 +120,31 @@ bool Client::QueueLocked(Record record, bool atFront) {
 }
 
 void Client::ShutdownSend() {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     sendClosed_.store(true);
     shutdownRequested_ = true;
-    ShutdownIfDrainedLocked();
     workReady_.notify_one();
+    ShutdownIfDrained(lock);
 }
 
-void Client::ShutdownIfDrainedLocked() {
+int Client::ShutdownIfDrainedLocked() {
     // Everything handed over before is out, and nobody holds the write
     // turn: closing the sending side now cannot cut a record.
-    if (!shutdownRequested_ || shutdownDone_ || writing_ || !queue_.empty() || dropped_.load()) return;
-    ::shutdown(fd_, SHUT_WR);
+    if (!shutdownRequested_ || shutdownDone_ || writing_ || !queue_.empty() || dropped_.load()) return 0;
+    const int error = ::shutdown(fd_, SHUT_WR) == 0 ? 0 : errno;
     shutdownDone_ = true;
     progress_.notify_all();
+    return error;
+}
+
+void Client::ShutdownIfDrained(std::unique_lock<std::mutex>& lock) {
+    const int error = ShutdownIfDrainedLocked();
+    if (error == 0) return;
+    // A peer that has reset the connection meanwhile, for one. Logged
+    // without the lock; the socket closes with its last holder as always.
+    lock.unlock();
+    common::LogFile::Instance()->Write("shutdown failed %d", error);
+    lock.lock();
 }
 
 void Client::Drop() {
@@ -178,7 +189,7 @@ void Client::WriterLoop() {
         });
         if (stop_) return;
         if (queue_.empty()) {
-            ShutdownIfDrainedLocked();
+            ShutdownIfDrained(lock);
             continue;
         }
         Record record = std::move(queue_.front());
@@ -195,7 +206,7 @@ void Client::WriterLoop() {
 
         lock.lock();
         writing_ = false;
-        ShutdownIfDrainedLocked();
+        ShutdownIfDrained(lock);
         progress_.notify_all();
     }
 }

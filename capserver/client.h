@@ -105,7 +105,8 @@ public:
 
     // Closes the sending side once everything handed over before has been
     // written: the peer reads those records, then the end of the stream.
-    // Later Send and Post calls fail. Returns at once.
+    // Later Send and Post calls fail. Returns at once. A shutdown that
+    // fails is logged ("shutdown failed %d" with the error number).
     void ShutdownSend();
     // Cuts the client off now: both directions shut down, queued records
     // discarded, later writes fail. Idempotent.
@@ -147,7 +148,11 @@ private:
     // Queues `record` behind the others; false (and the client dropped) when
     // it does not fit the limit. Called with mutex_ held.
     bool QueueLocked(Record record, bool atFront);
-    void ShutdownIfDrainedLocked();
+    // Called with mutex_ held: shuts the sending side down when it is
+    // due; the error number of a failed shutdown, else 0.
+    int ShutdownIfDrainedLocked();
+    // The same, logging a failure with the lock let go meanwhile.
+    void ShutdownIfDrained(std::unique_lock<std::mutex>& lock);
     void DropAfter(WriteResult result, int error);
 
     const int fd_;

@@ -7,7 +7,9 @@
 // and one key per translatable text: the form's own properties by name,
 // then each owned component's as "<component>.<property>" ("lblTotal.Caption"),
 // object properties that hold a component nested the same way
-// ("ActiveControl.Caption"). A table's section holds its text properties by
+// ("ActiveControl.Caption"); a list view's column captions come before its
+// properties, as "<list view's name>.Colums<index>.Caption". A table's
+// section holds its text properties by
 // name. Keys and values are escaped with TQNStrfn::EscapeIniText; one space
 // at either end of a value is stored as "#32".
 //

@@ -1,8 +1,10 @@
 // The walks of TQNTranslator over published properties and owned
-// components, and what they leave out.
+// components (a list view's column captions first), and what they leave
+// out.
 #include "platform/forms/tcomponent.h"
 #include "platform/forms/tform.h"
 #include "platform/forms/tframe.h"
+#include "platform/forms/ttnt_list_view.h"
 #include "qnutils/qn_lang_utils.h"
 #include "qnutils/qn_sys_utils.h"
 #include "qnutils/text_property.h"
@@ -58,6 +60,13 @@ void VisitOwned(Persistent& object, std::string_view path, Nested nested) {
     }
 }
 
+// The key of a list view's column caption: "%s.Colums%d.Caption" with the
+// list view's own name (not the walk's path) and the column's index, spelt
+// as language files have it.
+std::string ColumnCaptionKey(const TComponent& listView, int32_t index) {
+    return listView.Name() + ".Colums" + std::to_string(index) + ".Caption";
+}
+
 }  // namespace
 
 bool TQNTranslator::IsSkippedProperty(std::string_view name) {
@@ -74,6 +83,12 @@ bool TQNTranslator::IsSkippedComponent(const Persistent& component) {
 
 void TQNTranslator::SaveComponentProps(Persistent* component, std::string_view section, std::string_view path) {
     if (component == nullptr || IsSkippedComponent(*component)) return;
+    if (const auto* listView = dynamic_cast<const platform::forms::TTntListView*>(component)) {
+        const auto& columns = listView->Columns();
+        for (int32_t i = 0; i < columns.Count(); ++i) {
+            WriteValue(section, ColumnCaptionKey(*listView, i), columns.Items(i).Caption());
+        }
+    }
     VisitProperties(
         *component, path,
         [&](const PropInfo& property, const std::string& key) {
@@ -86,6 +101,13 @@ void TQNTranslator::SaveComponentProps(Persistent* component, std::string_view s
 
 void TQNTranslator::LoadComponentProps(Persistent* component, std::string_view section, std::string_view path) {
     if (component == nullptr || IsSkippedComponent(*component)) return;
+    if (auto* listView = dynamic_cast<platform::forms::TTntListView*>(component)) {
+        auto& columns = listView->Columns();
+        for (int32_t i = 0; i < columns.Count(); ++i) {
+            std::string caption;
+            if (ReadValue(section, ColumnCaptionKey(*listView, i), caption)) columns.Items(i).SetCaption(caption);
+        }
+    }
     VisitProperties(
         *component, path,
         [&](const PropInfo& property, const std::string& key) {

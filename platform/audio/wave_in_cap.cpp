@@ -11,6 +11,7 @@ namespace platform {
 WaveInCap::WaveInCap(Options options)
     : deviceName_(std::move(options.device)),
       report_(options.report ? std::move(options.report) : Report([](const std::string& text) { DebugOutput(text); })),
+      threadLeaving_(std::move(options.threadLeaving)),
       buffer_(kBufferBytes, 0) {
     header_.data = buffer_.data();
     header_.bufferLength = kBufferBytes;
@@ -39,11 +40,6 @@ void WaveInCap::StartThread() {
     thread_ = std::thread([this] { WaveInThread(); });
 }
 
-bool WaveInCap::ThreadEnded() {
-    std::lock_guard lock(threadMutex_);
-    return threadEnded_;
-}
-
 void WaveInCap::JoinThread() {
     if (thread_.joinable()) thread_.join();
 }
@@ -69,9 +65,16 @@ com::HRESULT WaveInCap::Open(int deviceNumber) {
 }
 
 com::HRESULT WaveInCap::Start() {
-    running_ = 1;
     paused_ = 0;
-    if (device_ && ThreadEnded()) StartThread();  // after a Stop
+    bool threadEnded = false;
+    {
+        // A thread that has left its loop but not yet ended sees running
+        // again and carries on; one that has ended is replaced.
+        std::lock_guard lock(threadMutex_);
+        running_ = 1;
+        threadEnded = threadEnded_;
+    }
+    if (device_ && threadEnded) StartThread();  // after a Stop
     result_ = device_ ? device_->AddBuffer(header_) : MMSYSERR_INVALHANDLE;
     result_ = device_ ? device_->Start() : MMSYSERR_INVALHANDLE;
     if (result_ != MMSYSERR_NOERROR) {
@@ -120,16 +123,21 @@ bool WaveInCap::WaitForThreadEnd(uint32_t guardMs) {
 }
 
 void WaveInCap::WaveInThread() {
-    while (running_) {
-        while (paused_ && running_) SleepMs(kStepMs);
-        if (!running_) break;
-        device_->Service();
-        device_->TakeNotifications();  // nothing acts on them
-        SleepMs(kStepMs);
+    for (;;) {
+        while (running_) {
+            while (paused_ && running_) SleepMs(kStepMs);
+            if (!running_) break;
+            device_->Service();
+            device_->TakeNotifications();  // nothing acts on them
+            SleepMs(kStepMs);
+        }
+        if (threadLeaving_) threadLeaving_();
+        std::lock_guard lock(threadMutex_);
+        if (running_) continue;  // started again meanwhile
+        threadEnded_ = true;
+        threadEndedChanged_.notify_all();
+        return;
     }
-    std::lock_guard lock(threadMutex_);
-    threadEnded_ = true;
-    threadEndedChanged_.notify_all();
 }
 
 }  // namespace platform

@@ -20,7 +20,10 @@
 //
 // The message thread runs from Open until Stop or Close: an opened capture
 // that has not started idles as a paused one does, and Start after a Stop
-// starts the thread again. Each pass it waits in 10 ms steps while paused,
+// starts the thread again. A thread that has seen running cleared decides
+// to end under the same lock under which Start sets it again, so a Start
+// that comes while the old thread is on its way out either has that thread
+// carry on or starts a new one: after Start a thread runs. Each pass it waits in 10 ms steps while paused,
 // lets the device fill the buffer (WaveIn::Service), takes every
 // notification without acting on it and sleeps 10 ms; it ends as soon as
 // running is cleared. Its sleeps go through platform::SleepMs, so a test
@@ -57,6 +60,9 @@ public:
     struct Options {
         std::string device = kDefaultDevice;  // the ALSA capture device
         Report report;                        // empty: platform::DebugOutput
+        // For tests: runs on the message thread each time it has left its
+        // loop, before it looks whether to end.
+        std::function<void()> threadLeaving;
     };
 
     WaveInCap() : WaveInCap(Options{}) {}
@@ -81,12 +87,12 @@ public:
 private:
     void StartThread();
     void JoinThread();
-    bool ThreadEnded();
     void WaveInThread();
     void ReportText(const char* format, MMRESULT result);
 
     const std::string deviceName_;
     const Report report_;
+    const std::function<void()> threadLeaving_;
 
     MMRESULT result_ = MMSYSERR_NOERROR;
     std::atomic<int> running_{0};
@@ -98,7 +104,7 @@ private:
     std::thread thread_;
     std::mutex threadMutex_;
     std::condition_variable threadEndedChanged_;
-    bool threadEnded_ = true;  // guarded by threadMutex_
+    bool threadEnded_ = true;  // guarded by threadMutex_; running_ is set under it by Start
 };
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/forms/colors.h"
 #include "platform/forms/trect.h"
@@ -20,6 +21,7 @@ enum class PeerKind {
     Label,        // one line of text on its parent's background
     ProgressBar,  // a bar filled to position / (maximum - minimum), its text drawn over it
     Browser,      // an empty slot that the web stand-in fills
+    ListView,     // a list in report style: a header of captioned columns
 };
 
 struct PeerFont {
@@ -33,6 +35,12 @@ struct PeerFont {
     bool operator==(const PeerFont&) const = default;
 };
 
+struct PeerColumn {
+    std::string caption;
+    int32_t width = 0;  // pixels
+    bool operator==(const PeerColumn&) const = default;
+};
+
 struct PeerState {
     TRect bounds;  // a form: its client area on the screen; others: in the parent's client area
     bool visible = false;
@@ -43,6 +51,7 @@ struct PeerState {
     int32_t minimum = 0;
     int32_t maximum = 100;
     bool borderless = false;  // a form without frame and title bar
+    std::vector<PeerColumn> columns;  // list view
     bool operator==(const PeerState&) const = default;
 };
 

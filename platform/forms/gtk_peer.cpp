@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/forms/gtk_forms_backend.h"
@@ -123,6 +124,20 @@ GtkPeer::GtkPeer(GtkFormsBackend& backend, PeerKind kind, GtkPeer* parent, FormP
         case PeerKind::Browser:
             outer_ = Keep(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
             break;
+        case PeerKind::ListView:
+            outer_ = Keep(gtk_scrolled_window_new(nullptr, nullptr));
+            gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(outer_), GTK_SHADOW_IN);
+            {
+                // An empty model: the list holds no items, but a tree view
+                // without one draws its header without the captions.
+                GtkListStore* rows = gtk_list_store_new(1, G_TYPE_STRING);
+                list_ = gtk_tree_view_new_with_model(GTK_TREE_MODEL(rows));
+                g_object_unref(rows);
+            }
+            gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(list_), TRUE);
+            gtk_container_add(GTK_CONTAINER(outer_), list_);
+            gtk_widget_show(list_);
+            break;
     }
     if (kind != PeerKind::Form && parent_ != nullptr && parent_->fixed_ != nullptr) {
         gtk_fixed_put(GTK_FIXED(parent_->fixed_), outer_, 0, 0);
@@ -169,6 +184,7 @@ void GtkPeer::Apply(const PeerState& state) {
     }
     Style(state);
     if (text_ != nullptr) gtk_label_set_text(GTK_LABEL(text_), state.text.c_str());
+    if (list_ != nullptr) ApplyColumns(state.columns);
     if (bar_ != nullptr) {
         const double range = static_cast<double>(state.maximum) - state.minimum;
         const double fraction = range > 0 ? (static_cast<double>(state.position) - state.minimum) / range : 0.0;
@@ -200,6 +216,25 @@ void GtkPeer::ApplyForm(const PeerState& state) {
     }
 }
 
+void GtkPeer::ApplyColumns(const std::vector<PeerColumn>& columns) {
+    GtkTreeView* view = GTK_TREE_VIEW(list_);
+    const auto count = static_cast<size_t>(gtk_tree_view_get_n_columns(view));
+    for (size_t i = count; i > columns.size(); --i) {
+        gtk_tree_view_remove_column(view, gtk_tree_view_get_column(view, static_cast<int>(i - 1)));
+    }
+    for (size_t i = count; i < columns.size(); ++i) {
+        GtkTreeViewColumn* column = gtk_tree_view_column_new();
+        gtk_tree_view_column_set_sizing(column, GTK_TREE_VIEW_COLUMN_FIXED);
+        gtk_tree_view_append_column(view, column);
+    }
+    for (size_t i = 0; i < columns.size(); ++i) {
+        GtkTreeViewColumn* column = gtk_tree_view_get_column(view, static_cast<int>(i));
+        gtk_tree_view_column_set_title(column, columns[i].caption.c_str());
+        // GTK takes no width of 0.
+        gtk_tree_view_column_set_fixed_width(column, std::max(1, columns[i].width));
+    }
+}
+
 void GtkPeer::Place(const PeerState& state) {
     if (parent_ != nullptr && parent_->fixed_ != nullptr) {
         gtk_fixed_move(GTK_FIXED(parent_->fixed_), outer_, state.bounds.Left, state.bounds.Top);
@@ -225,6 +260,7 @@ void GtkPeer::Style(const PeerState& state) {
             SetCss(text_, textCss_, textCssText_, "label { " + CssFont(state.font) + " }");
             break;
         case PeerKind::Browser:
+        case PeerKind::ListView:
             break;
     }
 }

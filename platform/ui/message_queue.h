@@ -4,7 +4,9 @@
 // the thread still owns) when the thread ends.
 //
 // GetMessage and PeekMessage return, in this order: posted messages (window
-// and thread messages, and input, first in first out), then WM_QUIT once
+// and thread messages, and input, first in first out; a pointer move joins
+// the move to the same window still waiting unless a click or key came after
+// it, so moves do not pile up behind a busy thread), then WM_QUIT once
 // PostQuitMessage was called, then WM_PAINT for a visible window of the
 // thread with an invalid area, then WM_TIMER for a timer that is due. Timers
 // read the process tick (platform::TickCount), so a test drives them with

@@ -9,12 +9,41 @@
 #include <chrono>
 
 namespace platform::ui {
+namespace {
+
+// Messages that come from the mouse or the keyboard (WM_KEYFIRST to
+// WM_KEYLAST, WM_MOUSEFIRST to WM_MOUSELAST).
+bool IsPointerOrKeyInput(std::uint32_t message) {
+    return (message >= 0x0100 && message <= 0x0109) || (message >= 0x0200 && message <= 0x020E);
+}
+
+}  // namespace
 
 bool ThreadQueue::Post(const Message& message) {
     {
         std::lock_guard lock(mutex_);
         if (closed_) return false;
         posted_.push_back(message);
+        ++wakes_;
+        SignalLocked();
+    }
+    woken_.notify_all();
+    return true;
+}
+
+bool ThreadQueue::PostMouseMove(const Message& move) {
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_) return false;
+        auto pending = std::find_if(posted_.rbegin(), posted_.rend(),
+                                    [](const Message& m) { return IsPointerOrKeyInput(m.message); });
+        if (pending != posted_.rend() && pending->message == WM_MOUSEMOVE && pending->window == move.window) {
+            pending->wParam = move.wParam;
+            pending->lParam = move.lParam;
+            pending->time = move.time;
+        } else {
+            posted_.push_back(move);
+        }
         ++wakes_;
         SignalLocked();
     }

@@ -26,6 +26,12 @@ public:
 
     // False when the queue is closed (the message is dropped).
     bool Post(const Message& message);
+    // A WM_MOUSEMOVE from the pointer. When the last button or key input
+    // still waiting is a move to the same window, that move takes this
+    // one's position, buttons and time instead of a second one being
+    // queued: a busy thread finds one move with the latest position, not
+    // one per motion event, and a move never passes a click or a key.
+    bool PostMouseMove(const Message& move);
     // Wakes a waiting GetMessage without a message (an invalidation).
     void Wake();
     void Quit(int exitCode);

@@ -52,7 +52,13 @@ Window WindowManager::KeyTargetLocked(Window topLevel) {
 
 void WindowManager::PostInput(Window window, std::uint32_t message, WParam wParam, LParam lParam) {
     std::shared_ptr<ThreadQueue> queue = QueueOfWindow(window);
-    if (queue) queue->Post(Message{window, message, wParam, lParam, TickCount()});
+    if (!queue) return;
+    const Message input{window, message, wParam, lParam, TickCount()};
+    if (message == WM_MOUSEMOVE) {
+        queue->PostMouseMove(input);
+    } else {
+        queue->Post(input);
+    }
 }
 
 void WindowManager::MouseInput(Window topLevel, Point position, MouseAction action, bool right) {

@@ -2,15 +2,20 @@
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
+#include "capserver/client.h"
 #include "platform/base/debug_output.h"
 #include "tests/capserver/loopback.h"
 
@@ -138,6 +143,52 @@ TEST_F(DataServerTest, StopEndsEveryConnectionWithAGoodbye) {
     // Nothing listens any more.
     LoopbackClient late(port_);
     EXPECT_FALSE(late.connected());
+}
+
+// A client that closes its sending side and then resets the connection
+// before the server gets to shut its own side down: the shutdown fails
+// (the connection is gone) and says so in the log; the connection ends
+// as after any close.
+TEST_F(DataServerTest, FailedShutdownAfterTheClientsCloseIsLogged) {
+    platform::DebugCapture log;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int serverSocket = -1;
+    bool release = false;
+    receiver_.onMessage = [&](int kind, void* p1) {
+        if (kind != common::MSG_CLIENT_JOIN) return;
+        // The connection thread waits here, inside the Register's broadcast.
+        std::unique_lock lock(mutex);
+        serverSocket = static_cast<capserver::Client*>(p1)->Socket();
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+    };
+    auto client = std::make_unique<LoopbackClient>(port_);
+    client->Send(0x01);
+    ASSERT_EQ(client->Read(1), std::vector<uint8_t>{0x06});
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::milliseconds(capserver_test::kGuardMs),
+                                     [&] { return serverSocket >= 0; }));
+    }
+    // The end of the client's stream, then a reset.
+    client->ShutdownSend();
+    const linger abort{1, 0};
+    ASSERT_EQ(::setsockopt(client->fd(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort), 0);
+    client.reset();
+    EXPECT_TRUE(capserver_test::SpinUntil([&] {
+        tcp_info info{};
+        socklen_t length = sizeof info;
+        return ::getsockopt(serverSocket, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 && info.tcpi_state == TCP_CLOSE;
+    }));
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+        changed.notify_all();
+    }
+    EXPECT_TRUE(capserver_test::SpinUntil([&] { return server_->ConnectionCount() == 0; }));
+    EXPECT_TRUE(log.Contains("shutdown failed " + std::to_string(ENOTCONN))) << ::testing::PrintToString(log.Lines());
+    EXPECT_EQ(receiver_.Kinds(), (std::vector<int>{common::MSG_CLIENT_JOIN, common::MSG_CLIENT_GONE}));
 }
 
 TEST(DataServer, PortAlreadyTakenFailsWithTheLogLine) {

@@ -1,6 +1,6 @@
 // The real orvandel as a process: serving frames, ending on the quit
-// signals with every thread joined, its start-up log lines, and a failing
-// screen grabber.
+// signals with every thread joined, its start-up log lines, and the
+// start-up failures that end it (a failing screen grabber, no main window).
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -85,15 +85,52 @@ TEST_P(QuitSignalTest, EndsWithZeroAndEveryThreadJoined) {
 INSTANTIATE_TEST_SUITE_P(Signals, QuitSignalTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
-TEST(OrvandelTest, FailingGrabberEndsWithTheLogLineAndExit255) {
-    // No display to grab from, and none for the message box, which then
-    // prints to standard error.
-    OrvandelProcess server({{"KVD_UI", std::nullopt}, {"DISPLAY", ":kvd-no-display"}, {"KVD_MEDIA_TEST_DEVICES", "sine"}});
+// ---- start-up failures ------------------------------------------------------
+
+// Each ends the program with -1 (exit status 255) and its log line, before
+// any tray icon.
+struct StartFailureCase {
+    const char* name;
+    OrvandelProcess::Environment environment;
+    const char* logLine;
+    bool boxShown;  // the start-up error box ("录课服务程序: ...")
+};
+
+void PrintTo(const StartFailureCase& c, std::ostream* out) { *out << c.name; }
+
+class StartFailureTest : public ::testing::TestWithParam<StartFailureCase> {};
+
+TEST_P(StartFailureTest, EndsWithTheLogLineAndExit255) {
+    const StartFailureCase& c = GetParam();
+    OrvandelProcess::Environment environment = c.environment;
+    environment.emplace_back("KVD_MEDIA_TEST_DEVICES", "sine");
+    OrvandelProcess server(environment);
     EXPECT_EQ(server.WaitForExit(20000), 255);
-    EXPECT_TRUE(Contains(LogMessages(server.LogPath()), "screen capture 广播服务初始化失败 -2147467259!"));
-    EXPECT_TRUE(Contains(server.Output(), "录课服务程序: ")) << ::testing::PrintToString(server.Output());
+    EXPECT_TRUE(Contains(LogMessages(server.LogPath()), c.logLine)) << ::testing::PrintToString(LogMessages(server.LogPath()));
+    EXPECT_EQ(Contains(server.Output(), "录课服务程序: "), c.boxShown) << ::testing::PrintToString(server.Output());
     EXPECT_FALSE(Contains(server.Output(), "tray: icon added"));
 }
+
+// A preloaded library under an AddressSanitizer runtime must not be
+// refused for coming before it.
+std::string AsanOptionsForPreload() {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    return std::string(asan ? asan : "") + ":verify_asan_link_order=0";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StartFailureTest,
+    ::testing::Values(
+        // No display to grab from, and none for the message box, which then
+        // prints to standard error.
+        StartFailureCase{"FailingGrabber",
+                         {{"KVD_UI", std::nullopt}, {"DISPLAY", ":kvd-no-display"}},
+                         "screen capture 广播服务初始化失败 -2147467259!", true},
+        // A user interface that refuses the hidden window.
+        StartFailureCase{"NoMainWindow",
+                         {{"LD_PRELOAD", KVD_NO_WINDOW_SHIM}, {"ASAN_OPTIONS", AsanOptionsForPreload()}},
+                         "CreateMainWindow failed!", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the camera at start-up -------------------------------------------------
 

@@ -28,6 +28,25 @@ capserver::SCapProcessor::Options WithEncoder(std::atomic<int>& size) {
     return options;
 }
 
+// A grabber of the screen's size that does what `script` says, set here to
+// report `changed` (the whole screen when the grab is forced).
+capserver::SCapProcessor::Options WithScript(const std::shared_ptr<ScriptedGrabber::Script>& script,
+                                             const Rect& changed) {
+    {
+        std::lock_guard lock(script->mutex);
+        script->result = common::kGrabChanged;
+        script->rect = changed;
+        script->fullRect = kScreen;
+    }
+    capserver::SCapProcessor::Options options;
+    options.makeGrabber = [script](int32_t* w, int32_t* h) -> std::unique_ptr<common::CapBase> {
+        *w = ScreenServerTest::kWidth;
+        *h = ScreenServerTest::kHeight;
+        return std::make_unique<ScriptedGrabber>(script);
+    };
+    return options;
+}
+
 Message NextMessage(LoopbackClient& client) {
     auto messages = client.ReadMessages(1);
     EXPECT_EQ(messages.size(), 1u);
@@ -160,19 +179,8 @@ TEST_F(ScreenServerTest, FailedEncodingSendsNothingAndForcesTheNextGrabFull) {
 // whole screen for it.
 TEST_F(ScreenServerTest, ClientJoiningDuringAGrabBeginsWithTheNextFullOne) {
     auto script = std::make_shared<ScriptedGrabber::Script>();
-    capserver::SCapProcessor::Options options;
-    options.makeGrabber = [&](int32_t* w, int32_t* h) -> std::unique_ptr<common::CapBase> {
-        *w = kWidth;
-        *h = kHeight;
-        return std::make_unique<ScriptedGrabber>(script);
-    };
     const Rect part{1, 2, 30, 40};
-    {
-        std::lock_guard lock(script->mutex);
-        script->result = common::kGrabChanged;
-        script->rect = part;
-        script->fullRect = kScreen;
-    }
+    capserver::SCapProcessor::Options options = WithScript(script, part);
     StartServer(options);
     std::unique_ptr<LoopbackClient> client;
     {
@@ -192,6 +200,44 @@ TEST_F(ScreenServerTest, ClientJoiningDuringAGrabBeginsWithTheNextFullOne) {
     }
     EXPECT_EQ(NextMessage(*client).record.rect, kScreen);
     EXPECT_EQ(NextMessage(*client).record.rect, part);
+}
+
+// A changed rectangle whose left edge lies more than 3000 pixels right of
+// its right edge is neither encoded nor sent, and the next grab follows at
+// once, without the pause between frames.
+TEST_F(ScreenServerTest, InvertedRectangleIsDroppedAndTheNextGrabFollowsAtOnce) {
+    auto script = std::make_shared<ScriptedGrabber::Script>();
+    const Rect part{1, 2, 30, 40};
+    capserver::SCapProcessor::Options options = WithScript(script, part);
+    std::atomic<int> jpegSize{300};
+    options.makeEncoder = [&jpegSize] { return std::make_unique<PatternEncoder>(jpegSize); };
+    StartServer(options);
+    auto client = Register();
+    ASSERT_TRUE(sleeper_.Step());
+    ASSERT_EQ(NextMessage(*client).record.rect, kScreen);
+
+    size_t grabsBefore = 0;
+    {
+        std::lock_guard lock(script->mutex);
+        script->rect = Rect{3031, 2, 30, 40};  // left - right = 3001
+        // The grab after it delivers the part again.
+        script->duringGrab = [&] {
+            std::lock_guard inner(script->mutex);
+            script->rect = part;
+        };
+        grabsBefore = script->forced.size();
+    }
+    const uint64_t sleepsBefore = sleeper_.Parked();
+    ASSERT_TRUE(sleeper_.Step());
+    EXPECT_EQ(sleeper_.Parked(), sleepsBefore + 1);  // one pause for both grabs
+    {
+        std::lock_guard lock(script->mutex);
+        EXPECT_EQ(script->forced.size(), grabsBefore + 2);
+    }
+    // Nothing of the dropped grab came: the next message is the part.
+    const Message next = NextMessage(*client);
+    EXPECT_EQ(next.record.rect, part);
+    EXPECT_EQ(next.record.size, 300u);
 }
 
 // After a change of resolution (a projector plugged in) the full grab has

@@ -24,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace platform::forms;
 using qnutils::TQNTranslator;
+using qnutils_test::TListForm;
 using qnutils_test::TMainLikeForm;
 using qnutils_test::TSkipForm;
 using testsupport::ReadFileBytes;
@@ -85,6 +86,29 @@ TEST_F(TranslatorTest, WalkLeavesOutWhatTheSkipRulesName) {
     EXPECT_EQ(static_cast<qnutils_test::TNamedItem*>(form->FindComponent("mySep"))->caption, "walked");
     EXPECT_EQ(static_cast<qnutils_test::TNamedItem*>(form->FindComponent("sep"))->caption, "sep");
     EXPECT_EQ(static_cast<TForm*>(form->FindComponent("frmChild"))->Caption(), "");
+}
+
+// A list view's column captions are written before its own properties,
+// under its own name rather than its path, and read back into the columns
+// it has.
+TEST_F(TranslatorTest, ListViewColumnCaptionsAreWrittenAndRead) {
+    const fs::path path = UseFile(std::nullopt, true, "list.lng");
+    Translator().SaveForm(*Create<TListForm>(nullptr));
+    EXPECT_EQ(platform::DecodeTextFile(ReadFileBytes(path)),
+              "[Language]\r\nName=Default\r\nRightToLeft=0\r\n\r\n[Common]\r\n0=0\r\n\r\n"
+              "[TListForm]\r\nFont=\"MS Sans Serif\";clWindowText;-11;0;8;\r\nCaption=Parts\r\nHint=\r\npnlList.Caption=\r\n"
+              "pnlList.Hint=\r\nlvParts.Colums0.Caption=名称\r\nlvParts.Colums1.Caption=大小\r\npnlList.lvParts.Hint=parts\r\n"
+              "\r\n");
+
+    UseFile(std::string("[TListForm]\r\nlvParts.Colums1.Caption=Size\r\nlvParts.Colums2.Caption=x\r\n"
+                        "pnlList.lvParts.Colums0.Caption=x\r\n"),
+            false, "read.lng");
+    auto form = Create<TListForm>(nullptr);
+    Translator().LoadForm(*form);
+    const auto& columns = form->lvParts->Columns();
+    ASSERT_EQ(columns.Count(), 2);  // a key past the last column makes none
+    EXPECT_EQ(columns.Items(0).Caption(), "名称");
+    EXPECT_EQ(columns.Items(1).Caption(), "Size");
 }
 
 struct ValueCase {

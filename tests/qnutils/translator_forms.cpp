@@ -8,6 +8,7 @@
 #include "platform/forms/tembedded_wb.h"
 #include "platform/forms/tframe.h"
 #include "platform/forms/tsp_tbx_label.h"
+#include "platform/forms/ttnt_panel.h"
 #include "platform/forms/ttimer.h"
 
 namespace qnutils_test {
@@ -117,6 +118,25 @@ TSkipForm::TSkipForm(TComponent* owner) : TForm(owner) {
 
 const ClassInfo& TSkipForm::StaticClassInfo() {
     static const ClassInfo info("TSkipForm", &TForm::StaticClassInfo(), {});
+    return info;
+}
+
+TListForm::TListForm(TComponent* owner) : TForm(owner) {
+    SetName("ListForm");
+    SetCaption("Parts");
+    auto& panel = CreateOwned<TTntPanel>(*this);
+    panel.SetName("pnlList");
+    panel.SetParent(this);
+    lvParts = &CreateOwned<TTntListView>(panel);
+    lvParts->SetName("lvParts");
+    lvParts->SetParent(&panel);
+    lvParts->SetHint("parts");
+    lvParts->Columns().Add().SetCaption("名称");
+    lvParts->Columns().Add().SetCaption("大小");
+}
+
+const ClassInfo& TListForm::StaticClassInfo() {
+    static const ClassInfo info("TListForm", &TForm::StaticClassInfo(), {});
     return info;
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 // Forms for the translator's tests: one shaped like the launcher's main
-// window, and one holding every kind of component the walks must leave
-// out, next to those they must not.
+// window, one holding every kind of component the walks must leave out,
+// next to those they must not, and one holding a list view.
 
 #include <string>
 
 #include "platform/forms/tcomponent.h"
 #include "platform/forms/tform.h"
+#include "platform/forms/ttnt_list_view.h"
 #include "platform/forms/twin_control.h"
 #include "qnutils/tbase_form.h"
 
@@ -67,6 +68,17 @@ public:
     const platform::forms::ClassInfo& GetClassInfo() const override { return StaticClassInfo(); }
 
     TTestEdit* edtPath;
+};
+
+// A form holding a panel "pnlList" that owns a list view "lvParts" (hint
+// "parts") with the columns "名称" and "大小".
+class TListForm : public platform::forms::TForm {
+public:
+    explicit TListForm(platform::forms::TComponent* owner);
+    static const platform::forms::ClassInfo& StaticClassInfo();
+    const platform::forms::ClassInfo& GetClassInfo() const override { return StaticClassInfo(); }
+
+    platform::forms::TTntListView* lvParts;
 };
 
 }  // namespace qnutils_test

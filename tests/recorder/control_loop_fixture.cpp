@@ -61,10 +61,13 @@ int32_t FakeSource::Grab(Rect* rect, uint8_t* out, bool forceFull) {
     const size_t n = log_->forced.size();
     log_->forced.push_back(forceFull);
     const int32_t result = n < log_->results.size() ? log_->results[n] : kGrabChanged;
-    if (result == kGrabChanged) {
-        *rect = forceFull ? kFull : kSquare;
-        std::fill(out, out + rect->Width() * rect->Height() * 3, static_cast<uint8_t>(n * 40));
+    if (result != kGrabChanged) return result;
+    if (const auto scripted = log_->rects.find(n); scripted != log_->rects.end()) {
+        *rect = scripted->second;
+        return result;
     }
+    *rect = forceFull ? kFull : kSquare;
+    std::fill(out, out + rect->Width() * rect->Height() * 3, static_cast<uint8_t>(n * 40));
     return result;
 }
 
@@ -96,7 +99,7 @@ bool ScriptedMessages::StopOrQuitWaiting() {
 
 std::ostream& operator<<(std::ostream& out, const RecordSeen& r) {
     return out << "{t=" << r.time << " " << r.rect.left << "," << r.rect.top << "," << r.rect.right << ","
-               << r.rect.bottom << "}";
+               << r.rect.bottom << (r.payload ? "" : " no payload") << "}";
 }
 
 ControlLoopTest::ControlLoopTest() : settings_(temp_.path()) {
@@ -108,7 +111,10 @@ int ControlLoopTest::RunLoop(std::vector<Step> steps, FakeCameras::SetupResult s
     cameras_->failingRun = failingRun;
     messages_.emplace(time_, tray_, clock_, std::move(steps));
     ControlLoop loop({settings_, jpeg_, clock_, *messages_, *cameras_, makeSource_,
-                      [this] { return std::make_unique<TrayHandle>(tray_); }, [this] { return mismatch_; },
+                      [this]() -> std::unique_ptr<TrayWindow> {
+                          return trayFound_ ? std::make_unique<TrayHandle>(tray_) : nullptr;
+                      },
+                      [this] { return mismatch_; },
                       &log_});
     return loop.Run();
 }
@@ -117,10 +123,7 @@ std::vector<RecordSeen> ControlLoopTest::Records() {
     common::RecordingFile file(settings_.screenRecordingPath, common::RecordingFile::SharedRead);
     EXPECT_TRUE(file.Open());
     std::vector<RecordSeen> seen;
-    for (const common::tagINDEX& record : file.records()) {
-        seen.push_back({record.time, record.rect});
-        EXPECT_GT(record.size, 0u);
-    }
+    for (const common::tagINDEX& record : file.records()) seen.push_back({record.time, record.rect, record.size > 0});
     EXPECT_EQ(file.headerWord(), 4 + 32 * seen.size()) << "not finalised";
     return seen;
 }

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -84,10 +85,12 @@ private:
 
 // Grabs of a fake screen: the scripted results in order, then changes. A
 // forced grab delivers the whole screen, any other one an 8 x 8 square; the
-// pixels are a grey of the grab's number.
+// pixels are a grey of the grab's number. A grab (counted from 0) listed in
+// `rects` reports that rectangle instead and leaves the pixels as they were.
 struct SourceLog {
     std::mutex mutex;
     std::vector<int32_t> results;
+    std::map<size_t, common::Rect> rects;
     std::vector<bool> forced;
 };
 
@@ -131,6 +134,7 @@ private:
 struct RecordSeen {
     uint32_t time;
     common::Rect rect;
+    bool payload = true;  // size 0: none
     bool operator==(const RecordSeen&) const = default;
 };
 
@@ -144,7 +148,7 @@ protected:
     int RunLoop(std::vector<Step> steps, FakeCameras::SetupResult setup = FakeCameras::SetupResult::Ok,
                 int failingRun = 0);
 
-    // The records of the finalised recording, each checked to decode.
+    // The records of the finalised recording.
     std::vector<RecordSeen> Records();
 
     testsupport::TempDir temp_;
@@ -162,6 +166,7 @@ protected:
         return recorder::CaptureSource{std::make_unique<FakeSource>(sourceLog_), kScreenWidth, kScreenHeight};
     };
     bool mismatch_ = false;
+    bool trayFound_ = true;  // false: the loop finds no tray controller window
 };
 
 }  // namespace recorder_test

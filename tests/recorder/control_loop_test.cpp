@@ -1,5 +1,7 @@
 // The control loop's run in local mode, on a fake screen source: the
-// timeline across pause and resume, failures during the run and before it.
+// timeline across pause and resume, what a grab's rectangle makes of the
+// recording, runs without a tray controller window, failures during the run
+// and before it.
 
 #include "common/recording_file.h"
 #include "platform/base/text_error.h"
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -49,6 +52,54 @@ TEST_F(ControlLoopTest, StartWhileRecordingKeepsTheClockCounting) {
     EXPECT_EQ(cameras_->Calls(), (std::vector<std::string>{"setup", "run", "run", "stop", "release"}));
     EXPECT_EQ(Records(), (std::vector<RecordSeen>{{0, kSquare}, {200, kSquare}, {400, kSquare}, {600, kFull}}));
 }
+
+// A run of two passes and a stop: what the second grab's rectangle makes of
+// the recording, and a run without a tray controller window.
+struct RunCase {
+    const char* name;
+    std::optional<common::Rect> secondGrab;  // none: the usual square
+    bool trayFound = true;
+    std::vector<RecordSeen> records;
+    size_t grabs = 4;
+};
+
+void PrintTo(const RunCase& c, std::ostream* out) { *out << c.name; }
+
+class RunTest : public ControlLoopTest, public ::testing::WithParamInterface<RunCase> {};
+
+TEST_P(RunTest, RecordsEveryDeliveredRectangle) {
+    const RunCase& c = GetParam();
+    if (c.secondGrab) sourceLog_->rects[1] = *c.secondGrab;
+    trayFound_ = c.trayFound;
+    EXPECT_EQ(RunLoop({{2, false, WM_REC_STOP}}), 0);
+    EXPECT_EQ(Records(), c.records);
+    EXPECT_EQ(sourceLog_->forced.size(), c.grabs);
+    EXPECT_TRUE(tray_.Posts().empty());
+}
+
+constexpr common::Rect kInvertedPastTheLimit{3017, 8, 16, 16};  // left - right = 3001
+constexpr common::Rect kInvertedToTheLimit{3016, 8, 16, 16};    // left - right = 3000
+
+const RunCase kRuns[] = {
+    {.name = "ChangedRectangle",
+     .secondGrab = common::Rect{24, 8, 32, 16},
+     .records = {{0, kSquare}, {200, {24, 8, 32, 16}}, {400, kSquare}, {600, kFull}}},
+    // Dropped, and the next grab follows without a sleep.
+    {.name = "InvertedPastTheLimitIsDropped",
+     .secondGrab = kInvertedPastTheLimit,
+     .records = {{0, kSquare}, {200, kSquare}, {400, kSquare}, {600, kFull}},
+     .grabs = 5},
+    // Kept; the encoder refuses it, so the record has size 0 and no payload.
+    {.name = "InvertedToTheLimitIsKeptWithoutPayload",
+     .secondGrab = kInvertedToTheLimit,
+     .records = {{0, kSquare}, {200, kInvertedToTheLimit, false}, {400, kSquare}, {600, kFull}}},
+    {.name = "WithoutTrayWindow",
+     .trayFound = false,
+     .records = {{0, kSquare}, {200, kSquare}, {400, kSquare}, {600, kFull}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Recorder, RunTest, ::testing::ValuesIn(kRuns),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ControlLoopTest, QuitWhilePausedStopsWithTheFrozenTime) {
     EXPECT_EQ(RunLoop({{1, false, WM_REC_PAUSE}, {2, false, std::nullopt}}), 0);
@@ -96,6 +147,7 @@ struct StartFailure {
     int32_t cardMake = 0;  // not 0: DkFromVGA with this vgaCapDev, through the program's factory
     bool savePathMissing = false;
     bool serverMode = false;
+    bool trayFound = true;
     std::vector<uint32_t> posts;
     const char* shown = nullptr;  // the message box's text
 };
@@ -107,6 +159,7 @@ class StartFailureTest : public ControlLoopTest, public ::testing::WithParamInte
 TEST_P(StartFailureTest, EndsWithMinusOne) {
     const StartFailure& c = GetParam();
     mismatch_ = c.versionsMismatch;
+    trayFound_ = c.trayFound;
     settings_.DkFromSvr = c.serverMode;
     const testsupport::RefusingPort noServer;
     settings_.ServerName = "127.0.0.1";
@@ -143,7 +196,9 @@ TEST_P(StartFailureTest, EndsWithMinusOne) {
 
 const StartFailure kStartFailures[] = {
     {.name = "VersionMismatch", .versionsMismatch = true, .posts = {WM_REC_VERSION_MISMATCH}},
+    {.name = "VersionMismatchWithoutTrayWindow", .versionsMismatch = true, .trayFound = false},
     {.name = "CameraSetupFails", .cameras = FakeCameras::SetupResult::Fails, .posts = {WM_REC_FAILED}},
+    {.name = "CameraSetupFailsWithoutTrayWindow", .cameras = FakeCameras::SetupResult::Fails, .trayFound = false},
     {.name = "CameraSetupThrows", .cameras = FakeCameras::SetupResult::Throws, .shown = "相机无法使用"},
     {.name = "SourceThrows", .source = StartFailure::SourceThrows, .shown = "初始化显示驱动失败!"},
     {.name = "NoSource", .source = StartFailure::NoSource, .posts = {WM_REC_FAILED}},

@@ -1,6 +1,7 @@
 // The frame preview on the headless ui: what a record shows (and what it
 // may not change), the repaint on a paint message, and Close, in time while
-// frames still arrive and after its limit when the pump does not end.
+// frames still arrive or the pointer moves over the window, and after its
+// limit when the pump does not end.
 
 #include "recorder/preview_window.h"
 
@@ -49,11 +50,28 @@ public:
     uint32_t Now() override { return now_.load(); }
     void Sleep(uint32_t ms) override {
         std::unique_lock lock(mutex_);
-        if (held_ != 0 && ui::GetCurrentThreadId() == held_) {
+        const ui::ThreadId self = ui::GetCurrentThreadId();
+        if (pacer_ != 0 && self != pacer_) {
+            // Another thread's wait (Close's) passes without moving the
+            // tick and lets the paced thread go, or finish one more sleep.
+            if (held_ != 0) {
+                held_ = 0;
+            } else {
+                turn_ = true;
+            }
+            changed_.notify_all();
+            lock.unlock();
+            std::this_thread::yield();
+            return;
+        }
+        if (held_ != 0 && self == held_) {
             parked_ = true;
             changed_.notify_all();
             changed_.wait(lock, [&] { return held_ == 0; });
             parked_ = false;
+        } else if (pacer_ != 0 && self == pacer_) {
+            changed_.wait(lock, [&] { return turn_ || pacer_ == 0; });
+            turn_ = false;
         }
         now_ += ms;
         ++sleeps_;
@@ -82,6 +100,19 @@ public:
         held_ = 0;
         changed_.notify_all();
     }
+    // From now on only the held thread's sleeps move the tick, and they
+    // keep step with another thread's waits: its first sleep releases the
+    // held thread, each later one lets it finish one sleep. So that other
+    // thread looks at the tick between any two of the paced thread's sleeps.
+    void PaceByHeldThread() {
+        std::lock_guard lock(mutex_);
+        pacer_ = held_;
+    }
+    void StopPacing() {
+        std::lock_guard lock(mutex_);
+        pacer_ = 0;
+        changed_.notify_all();
+    }
 
 private:
     const bool fakeTick_;
@@ -90,6 +121,8 @@ private:
     std::condition_variable changed_;
     uint64_t sleeps_ = 0;
     ui::ThreadId held_ = 0;
+    ui::ThreadId pacer_ = 0;
+    bool turn_ = false;
     bool parked_ = false;
 };
 
@@ -237,6 +270,30 @@ TEST_F(PreviewWindowTest, CloseGivesUpOnAPumpThatDoesNotEnd) {
 
     // Let go, the pump takes its window down and ends by itself.
     time.Release();
+    EXPECT_TRUE(Eventually([&] { return !ui::IsWindow(window); }));
+    time.Uninstall();
+}
+
+// The pointer moving over the window while the pump sleeps leaves one move
+// waiting, not one per motion, so the close message is not held up behind
+// them (60 moves at the pump's 100 ms each would take 6 s).
+TEST_F(PreviewWindowTest, PointerMotionDoesNotHoldUpClose) {
+    // Outlives a pump that Close might give up on.
+    static PumpTime time(true);
+    time.Install();
+    auto preview = std::make_unique<PreviewWindow>();
+    const ui::Window window = preview->Window();
+    time.Hold(ui::GetWindowThreadId(window));
+    ASSERT_TRUE(ui::PostMessage(window, ui::WM_NULL));
+    ASSERT_TRUE(time.WaitParked());
+    for (int i = 0; i < 60; ++i) ui::testing::InjectMouseMove(window, {10 + i, 20 + i});
+
+    // Close's waits let the pump go one sleep at a time; only the pump's
+    // sleeps count.
+    time.PaceByHeldThread();
+    EXPECT_TRUE(preview->Close());
+    time.StopPacing();
+    preview.reset();
     EXPECT_TRUE(Eventually([&] { return !ui::IsWindow(window); }));
     time.Uninstall();
 }

@@ -1,13 +1,18 @@
 // Wave input on ALSA's null capture device (always there, reading silence)
 // and on a device that does not exist: the calls' results and failure
-// texts, and the message thread's life, stepped through its 10 ms sleeps.
+// texts, and the message thread's life, stepped through its 10 ms sleeps
+// (and held where it leaves its loop).
 
 #include "platform/audio/wave_in_cap.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/stepped_time.h"
@@ -69,6 +74,88 @@ TEST_P(WaveInCapThreadTest, ThreadRunsFromOpenAndEndsWithinItsStepAfterStop) {
 
 INSTANTIATE_TEST_SUITE_P(Stop, WaveInCapThreadTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "WhilePaused" : "WhileRecording"; });
+
+// Holds the message thread, once armed, where it has left its loop and not
+// yet decided to end.
+class LeavingGate {
+public:
+    void Arm() {
+        std::lock_guard lock(mutex_);
+        armed_ = true;
+    }
+    // The thread's hook.
+    void Pass() {
+        std::unique_lock lock(mutex_);
+        if (!armed_) return;
+        held_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return !armed_; });
+    }
+    bool WaitHeld() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::milliseconds(kGuardMs), [&] { return held_; });
+    }
+    void Open() {
+        std::lock_guard lock(mutex_);
+        armed_ = false;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool armed_ = false;
+    bool held_ = false;
+};
+
+// Stepped time that counts the sleeps begun.
+class CountedTime : public testsupport::SteppedTime {
+public:
+    CountedTime() : SteppedTime(0) {}
+    uint64_t SleepsBegun() const { return begun_.load(); }
+
+protected:
+    void Sleeping() override { ++begun_; }
+
+private:
+    std::atomic<uint64_t> begun_{0};
+};
+
+// Start right after Stop, while the old thread has left its loop but not
+// yet ended: once Start has returned a thread runs (here the old one
+// carries on) instead of none.
+TEST(WaveInCapTest, StartWhileTheStoppedThreadIsOnItsWayOutLeavesOneRunning) {
+    CountedTime time;
+    LeavingGate gate;
+    Reports reports;
+    WaveInCap capture({.device = "null", .report = reports.Sink(), .threadLeaving = [&] { gate.Pass(); }});
+    ASSERT_EQ(capture.Open(0), S_OK);
+    ASSERT_EQ(capture.Start(), S_OK);
+    time.Step();
+
+    gate.Arm();
+    ASSERT_EQ(capture.Stop(), S_OK);
+    time.Release();
+    ASSERT_TRUE(gate.WaitHeld());
+    ASSERT_EQ(capture.Start(), S_OK);
+    const uint64_t sleeps = time.SleepsBegun();
+    gate.Open();
+
+    // The thread either goes on to its next sleep or ends.
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGuardMs);
+    while (time.SleepsBegun() == sleeps && !capture.WaitForThreadEnd(0) &&
+           std::chrono::steady_clock::now() < guard) {
+        std::this_thread::yield();
+    }
+    EXPECT_FALSE(capture.WaitForThreadEnd(0)) << "Start left no thread running";
+    EXPECT_GT(time.SleepsBegun(), sleeps);
+
+    EXPECT_EQ(capture.Stop(), S_OK);
+    time.FreeRun();
+    EXPECT_TRUE(capture.WaitForThreadEnd(kGuardMs));
+    EXPECT_EQ(capture.Close(), S_OK);
+    EXPECT_TRUE(reports.Texts().empty()) << ::testing::PrintToString(reports.Texts());
+}
 
 TEST(WaveInCapTest, EveryCallOnADeviceThatDoesNotOpenFailsWithItsText) {
     Reports reports;

@@ -1,6 +1,6 @@
 // Components, controls and forms of the forms stand-in: ownership and its
-// order, names, notifications, parents, layout, fonts, and the steps of a
-// form's construction and destruction.
+// order, names, notifications, parents, layout, fonts, the steps of a
+// form's construction and destruction, and a list view's columns.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -16,6 +16,7 @@
 #include "platform/forms/tsp_tbx_label.h"
 #include "platform/forms/tsp_tbx_progress_bar.h"
 #include "platform/forms/ttimer.h"
+#include "platform/forms/ttnt_list_view.h"
 #include "platform/forms/ttnt_panel.h"
 
 namespace {
@@ -228,6 +229,26 @@ TEST_F(ComponentsTest, ShownFormsGetPeersCentredAndTrackTheActiveForm) {
     other->Show();
     other.reset();
     EXPECT_EQ(Application().ActiveForm(), main.get());
+}
+
+TEST_F(ComponentsTest, ListViewShowsItsColumnsAndEveryChangeOfThem) {
+    auto form = Create<TForm>(nullptr);
+    auto& list = CreateOwned<TTntListView>(*form);
+    list.SetParent(form.get());
+    list.SetBounds(8, 8, 300, 200);
+    list.Columns().Add().SetCaption("名称");
+    form->Show();
+    auto* peer = dynamic_cast<HeadlessPeer*>(list.Peer());
+    ASSERT_NE(peer, nullptr);
+    EXPECT_EQ(peer->Kind(), PeerKind::ListView);
+    EXPECT_EQ(peer->State().columns, (std::vector<PeerColumn>{{"名称", 50}}));
+
+    TTntListColumn& size = list.Columns().Add();
+    size.SetCaption("大小");
+    size.SetWidth(-5);  // no column is narrower than nothing
+    list.Columns().Items(0).SetWidth(120);
+    EXPECT_EQ(peer->State().columns, (std::vector<PeerColumn>{{"名称", 120}, {"大小", 0}}));
+    EXPECT_EQ(list.ClassName(), "TTntListView");
 }
 
 }  // namespace

@@ -320,6 +320,79 @@ TEST_F(WindowTest, MouseGoesToTheTopmostChildInItsCoordinates) {
     ui::DestroyWindow(top);
 }
 
+// Pointer motion while the thread is busy: a move joins the move to the
+// same window still waiting, unless a click came after that one; posted
+// messages do not keep them apart.
+struct MotionStep {
+    enum Kind { Move, Click, Post } kind;
+    int window;  // 0 or 1
+    int x;
+};
+
+struct MotionSeen {
+    int window;
+    std::uint32_t message;
+    int x;  // of mouse messages
+    bool operator==(const MotionSeen&) const = default;
+};
+
+void PrintTo(const MotionSeen& s, std::ostream* out) { *out << "{" << s.window << ", " << s.message << ", " << s.x << "}"; }
+
+struct MotionCase {
+    const char* name;
+    std::vector<MotionStep> steps;
+    std::vector<MotionSeen> seen;
+};
+
+void PrintTo(const MotionCase& c, std::ostream* out) { *out << c.name; }
+
+class MotionMerging : public testing::TestWithParam<MotionCase> {};
+
+TEST_P(MotionMerging, WhileTheThreadIsBusy) {
+    const MotionCase& c = GetParam();
+    Recorder recorder;
+    ScopedClass cls(ui::WindowClass{.name = "Motion", .style = 0, .proc = recorder.Proc()});
+    const ui::Window windows[2] = {
+        ui::CreateWindow({.className = cls.Name(), .title = "", .style = ui::WS_POPUP | ui::WS_VISIBLE, .rect = ui::Rect::FromSize(0, 0, 50, 50)}),
+        ui::CreateWindow({.className = cls.Name(), .title = "", .style = ui::WS_POPUP | ui::WS_VISIBLE, .rect = ui::Rect::FromSize(60, 0, 50, 50)})};
+    Pump();
+    recorder.Take();
+    for (const MotionStep& step : c.steps) {
+        const ui::Window w = windows[step.window];
+        switch (step.kind) {
+        case MotionStep::Move: ui::testing::InjectMouseMove(w, {step.x, 5}); break;
+        case MotionStep::Click: ui::testing::InjectClick(w, {step.x, 5}); break;
+        case MotionStep::Post: ui::PostMessage(w, ui::WM_USER); break;
+        }
+    }
+    Pump();
+    std::vector<MotionSeen> seen;
+    for (const uitest::Seen& s : recorder.Take()) {
+        if (s.message == ui::WM_PAINT) continue;
+        const int x = s.message == ui::WM_USER ? 0 : ui::GetXLParam(s.lParam);
+        seen.push_back({s.window == windows[0] ? 0 : 1, s.message, x});
+    }
+    EXPECT_EQ(seen, c.seen);
+    for (ui::Window w : windows) ui::DestroyWindow(w);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Queue, MotionMerging,
+    testing::Values(
+        MotionCase{"MovesBecomeOneAtTheLatestPlace",
+                   {{MotionStep::Move, 0, 1}, {MotionStep::Move, 0, 2}, {MotionStep::Move, 0, 3}},
+                   {{0, ui::WM_MOUSEMOVE, 3}}},
+        MotionCase{"PostedMessagesDoNotKeepMovesApart",
+                   {{MotionStep::Move, 0, 1}, {MotionStep::Post, 0, 0}, {MotionStep::Move, 0, 2}},
+                   {{0, ui::WM_MOUSEMOVE, 2}, {0, ui::WM_USER, 0}}},
+        MotionCase{"AClickKeepsTheMovesAroundIt",
+                   {{MotionStep::Move, 0, 1}, {MotionStep::Click, 0, 4}, {MotionStep::Move, 0, 2}, {MotionStep::Move, 0, 3}},
+                   {{0, ui::WM_MOUSEMOVE, 1}, {0, ui::WM_LBUTTONDOWN, 4}, {0, ui::WM_LBUTTONUP, 4}, {0, ui::WM_MOUSEMOVE, 3}}},
+        MotionCase{"MovesOverAnotherWindowInBetweenStayApart",
+                   {{MotionStep::Move, 0, 1}, {MotionStep::Move, 1, 7}, {MotionStep::Move, 0, 2}},
+                   {{0, ui::WM_MOUSEMOVE, 1}, {1, ui::WM_MOUSEMOVE, 7}, {0, ui::WM_MOUSEMOVE, 2}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(WindowTest, KeysGoToTheFocusWithinTheTopLevelWindow) {
     const ui::Window top = MakeWindow(ui::WS_POPUP, ui::Rect::FromSize(0, 0, 100, 100));
     const ui::Window child = MakeWindow(ui::WS_CHILD | ui::WS_VISIBLE, ui::Rect::FromSize(0, 0, 10, 10), top);
