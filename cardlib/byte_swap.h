@@ -8,7 +8,7 @@
 
 namespace cardlib {
 
-inline void Swap16(uint16_t& field) { field = bswap_16(field); }
-inline void Swap32(uint32_t& field) { field = bswap_32(field); }
+inline void swap16(uint16_t& field) { field = bswap_16(field); }
+inline void swap32(uint32_t& field) { field = bswap_32(field); }
 
 }  // namespace cardlib

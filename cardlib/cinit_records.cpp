@@ -13,7 +13,7 @@ constexpr size_t kSizeWord = 4;
 
 }  // namespace
 
-CinitRecords::BlockResult CinitRecords::Block(std::span<const uint8_t> block, uint64_t bytesAfter) {
+CinitRecords::BlockResult CinitRecords::coff_load_cinit_block(std::span<const uint8_t> block, uint64_t bytesAfter) {
     size_t offset = 0;
     while (offset < block.size()) {
         if (bytesToWrite_ == 0) {
@@ -36,7 +36,7 @@ CinitRecords::BlockResult CinitRecords::Block(std::span<const uint8_t> block, ui
         if (n == 0) break;  // the header filled the block; the data follows in the next
         Progress(progress_, "\n\tLoading <.cinit>,\taddr=0x%lx, size=0x%04lx", static_cast<unsigned long>(address_),
                  static_cast<unsigned long>(bytesToWrite_));
-        if (!sink_.Write(address_, block.subspan(offset, n))) return {};
+        if (!sink_.mem_write(address_, block.subspan(offset, n))) return {};
         address_ += static_cast<uint32_t>(n);
         bytesToWrite_ -= static_cast<uint32_t>(n);
         offset += n;

@@ -35,7 +35,7 @@ public:
     // `bytesAfter` more bytes. Fails when a write fails, a record runs past
     // the section's end or past address 2^32, or the section ends in a
     // piece of a record header that is not zero.
-    BlockResult Block(std::span<const uint8_t> block, uint64_t bytesAfter);
+    BlockResult coff_load_cinit_block(std::span<const uint8_t> block, uint64_t bytesAfter);
 
 private:
     BlockResult EndOfBlock(std::span<const uint8_t> block, size_t offset, uint64_t bytesAfter) const;

@@ -18,13 +18,13 @@ public:
 
     uint16_t U16(const uint8_t* p) const {
         uint16_t field = platform::ReadLe16(p);
-        if (swapped_) Swap16(field);
+        if (swapped_) swap16(field);
         return field;
     }
 
     uint32_t U32(const uint8_t* p) const {
         uint32_t field = platform::ReadLe32(p);
-        if (swapped_) Swap32(field);
+        if (swapped_) swap32(field);
         return field;
     }
 

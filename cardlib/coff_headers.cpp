@@ -29,7 +29,7 @@ constexpr FlagLine kFlagLines[] = {
 
 }  // namespace
 
-bool CoffHeaders::Read(FileReader& file, int32_t relocationAmount, std::FILE* progress) {
+bool CoffHeaders::coff_read_headers(FileReader& file, int32_t relocationAmount, std::FILE* progress) {
     if (!ReadFileHeader(file)) return false;
     // Only little-endian targets are loaded.
     if ((flags_ & coff::kBigEndianTarget) != 0) return false;
@@ -43,7 +43,9 @@ bool CoffHeaders::Read(FileReader& file, int32_t relocationAmount, std::FILE* pr
         uint8_t optional[coff::kOptionalHeaderSize];
         if (!file.ReadAt(fileHeaderSize, optional)) return false;
     }
-    if (!strings_.Read(file, CoffFields(swapped_), symbolOffset_, symbolCount_, progress)) return false;
+    if (!strings_.coff_read_string_table(file, CoffFields(swapped_), symbolOffset_, symbolCount_, progress)) {
+        return false;
+    }
     if (!ReadSections(file, progress)) return false;
     for (CoffSection& section : sections_) section.relocationAmount = relocationAmount;
     const bool stripped = (flags_ & coff::kRelocationStripped) != 0;
@@ -92,10 +94,10 @@ bool CoffHeaders::ReadSections(FileReader& file, std::FILE* progress) {
     // Checked against the file before the table is allocated.
     if (start + length > file.Size()) return false;
     std::vector<uint8_t> table;
-    if (!LoaderAlloc(table, length, progress) || !file.ReadAt(start, table)) return false;
+    if (!loader_alloc(table, length, progress) || !file.ReadAt(start, table)) return false;
     const CoffFields fields(swapped_);
     sections_.clear();
-    if (!LoaderRealloc(sections_, sectionCount_, progress)) return false;
+    if (!loader_realloc(sections_, sectionCount_, progress)) return false;
     for (size_t i = 0; i < sectionCount_; ++i) sections_.push_back(Widen(table.data() + i * entrySize, fields));
     return true;
 }

@@ -53,7 +53,7 @@ public:
     // COFF2 target other than the C6000, a bad string table, sections that
     // move in a file whose relocation information was stripped, or no
     // memory for the tables.
-    bool Read(FileReader& file, int32_t relocationAmount, std::FILE* progress);
+    bool coff_read_headers(FileReader& file, int32_t relocationAmount, std::FILE* progress);
 
     uint16_t version() const { return version_; }
     bool swapped() const { return swapped_; }

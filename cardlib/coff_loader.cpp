@@ -21,25 +21,25 @@ bool Loadable(const CoffSection& section) {
 
 }  // namespace
 
-bool CoffLoader::Load() {
+bool CoffLoader::coff_load() {
     try {
-        return headers_.Read(file_, settings_.relocationAmount, progress_) &&
-               symbols_.ReadSymbols(file_, headers_, settings_.loadSymbols) && LoadSections();
+        return headers_.coff_read_headers(file_, settings_.relocationAmount, progress_) &&
+               symbols_.coff_read_symbols(file_, headers_, settings_.loadSymbols) && coff_load_sections();
     } catch (const std::bad_alloc&) {
-        // The small allocations that do not go through LoaderAlloc (section
+        // The small allocations that do not go through loader_alloc (section
         // names) fail the load the same way: the process goes on.
         ReportOutOfMemory(progress_);
         return false;
     }
 }
 
-bool CoffLoader::LoadSections() {
+bool CoffLoader::coff_load_sections() {
     for (const CoffSection& section : headers_.sections()) {
         const bool considered = section.rawDataOffset != 0 || section.IsBss();
         if (!considered || !Loadable(section)) continue;
         Progress(progress_, "   Loading <%s>,\taddr=0x%lx, size=0x%03lx", section.name.c_str(),
                  static_cast<unsigned long>(section.LoadAddress()), static_cast<unsigned long>(section.size));
-        if (!LoadSectionData(section)) return false;
+        if (!coff_load_section_data(section)) return false;
         Progress(progress_, "\n");
     }
     // Auto-initialisation comes after every section is in place. A `.cinit`
@@ -47,13 +47,13 @@ bool CoffLoader::LoadSections() {
     for (const CoffSection& section : headers_.sections()) {
         if (!section.IsCinit() || section.rawDataOffset == 0) continue;
         Progress(progress_, "   Autoinitialization from <%s>", section.name.c_str());
-        if (!LoadSectionData(section)) return false;
+        if (!coff_load_section_data(section)) return false;
         Progress(progress_, "\n");
     }
     return true;
 }
 
-bool CoffLoader::LoadSectionData(const CoffSection& section) {
+bool CoffLoader::coff_load_section_data(const CoffSection& section) {
     const bool bss = section.IsBss();
     std::optional<CinitRecords> records;
     if (section.IsCinit()) records.emplace(sink_, progress_);
@@ -62,7 +62,7 @@ bool CoffLoader::LoadSectionData(const CoffSection& section) {
         relocations.emplace(file_, headers_, section, symbols_, progress_);
     }
     std::vector<uint8_t> buffer;
-    if (!LoaderAlloc(buffer, kBlockSize, progress_)) return false;
+    if (!loader_alloc(buffer, kBlockSize, progress_)) return false;
     uint64_t address = section.LoadAddress();
     uint64_t done = 0;
     // Bytes cut off the end of the last block (a field that crossed it, a
@@ -84,12 +84,13 @@ bool CoffLoader::LoadSectionData(const CoffSection& section) {
             used = result.used;
         }
         if (records) {
-            const auto result = records->Block(std::span(buffer).first(used), section.size - done - used);
+            const auto result =
+                records->coff_load_cinit_block(std::span(buffer).first(used), section.size - done - used);
             if (!result.ok) return false;
             used = result.used;
         } else {
             if (address + used > (uint64_t{1} << 32)) return false;
-            if (!sink_.Write(static_cast<uint32_t>(address), std::span(buffer).first(used))) return false;
+            if (!sink_.mem_write(static_cast<uint32_t>(address), std::span(buffer).first(used))) return false;
         }
         carried = length - used;
         std::memmove(buffer.data(), buffer.data() + used, carried);

@@ -35,11 +35,11 @@ public:
     // True when every section is in place. After a failure the sections
     // written so far stay in DSP memory. Never throws: running out of
     // memory prints "\n>> out of memory\n" and fails the load.
-    bool Load();
+    bool coff_load();
 
 private:
-    bool LoadSections();
-    bool LoadSectionData(const CoffSection& section);
+    bool coff_load_sections();
+    bool coff_load_section_data(const CoffSection& section);
 
     FileReader& file_;
     DspMemorySink& sink_;

@@ -20,7 +20,7 @@ CoffRelocations::BlockResult CoffRelocations::Block(std::span<uint8_t> block, ui
     for (;;) {
         if (!next_) {
             if (read_ == section_.relocationCount) return {true, block.size()};
-            if (!ReadReloc()) return {};
+            if (!coff_read_reloc()) return {};
         }
         const Entry& entry = *next_;
         if (entry.offset < start) return {};
@@ -31,12 +31,12 @@ CoffRelocations::BlockResult CoffRelocations::Block(std::span<uint8_t> block, ui
             // most of it.
             return {true, static_cast<size_t>((entry.offset - start) & ~uint64_t{7})};
         }
-        if (!ApplyReloc(entry, block.subspan(static_cast<size_t>(entry.offset - start), entry.bytes))) return {};
+        if (!coff_apply_reloc(entry, block.subspan(static_cast<size_t>(entry.offset - start), entry.bytes))) return {};
         next_.reset();
     }
 }
 
-bool CoffRelocations::ReadReloc() {
+bool CoffRelocations::coff_read_reloc() {
     const bool coff0 = headers_.IsCoff0();
     const size_t size = coff0 ? coff::kCoff0RelocationSize : coff::kRelocationSize;
     uint8_t bytes[coff::kRelocationSize];
@@ -62,18 +62,18 @@ bool CoffRelocations::ReadReloc() {
     // its blocks.
     if (entry.address < section_.virtualAddress) return false;
     entry.offset = entry.address - section_.virtualAddress;
-    entry.bytes = RelocWordSize(entry.type) / 8;
+    entry.bytes = reloc_word_size(entry.type) / 8;
     if (entry.offset >= section_.size || entry.bytes > section_.size - entry.offset) return false;
     next_ = entry;
     return true;
 }
 
-bool CoffRelocations::ApplyReloc(const Entry& entry, std::span<uint8_t> container) const {
+bool CoffRelocations::coff_apply_reloc(const Entry& entry, std::span<uint8_t> container) const {
     const int64_t amount =
-        entry.symbol == kSectionSymbol ? section_.relocationAmount : symbols_.FindRelocSymbol(entry.symbol);
-    const unsigned width = RelocFieldSize(entry.type);
-    const unsigned shift = RelocFieldShift(entry.type);
-    const uint64_t field = UnpackField(container, width, shift);
+        entry.symbol == kSectionSymbol ? section_.relocationAmount : symbols_.coff_find_reloc_symbol(entry.symbol);
+    const unsigned width = reloc_field_size(entry.type);
+    const unsigned shift = reloc_field_shift(entry.type);
+    const uint64_t field = unpack_field(container, width, shift);
     uint64_t moved = 0;
     switch (RelocKindOf(entry.type)) {
         case RelocKind::None:
@@ -107,7 +107,7 @@ bool CoffRelocations::ApplyReloc(const Entry& entry, std::span<uint8_t> containe
         case RelocKind::Unknown:  // refused rather than loaded unmoved
             return false;
     }
-    PackField(container, width, shift, moved);
+    pack_field(container, width, shift, moved);
     return true;
 }
 

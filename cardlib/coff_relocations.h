@@ -65,8 +65,8 @@ private:
     };
 
     // Reads and checks the next entry into `next_`.
-    bool ReadReloc();
-    bool ApplyReloc(const Entry& entry, std::span<uint8_t> container) const;
+    bool coff_read_reloc();
+    bool coff_apply_reloc(const Entry& entry, std::span<uint8_t> container) const;
 
     FileReader& file_;
     const CoffHeaders& headers_;

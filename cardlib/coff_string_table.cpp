@@ -8,8 +8,8 @@
 
 namespace cardlib {
 
-bool CoffStringTable::Read(FileReader& file, const CoffFields& fields, uint32_t symbolOffset, uint32_t symbolCount,
-                           std::FILE* progress) {
+bool CoffStringTable::coff_read_string_table(FileReader& file, const CoffFields& fields, uint32_t symbolOffset,
+                                             uint32_t symbolCount, std::FILE* progress) {
     names_.clear();
     if (symbolCount == 0) return true;
     const uint64_t at = uint64_t{symbolOffset} + uint64_t{symbolCount} * coff::kSymbolEntrySize;
@@ -21,7 +21,7 @@ bool CoffStringTable::Read(FileReader& file, const CoffFields& fields, uint32_t 
     if (size < 4 || at + size > file.Size()) return false;
     Progress(progress, "   %ld symbols.  String table size=%ld\n", static_cast<long>(symbolCount),
              static_cast<long>(size - 4));
-    return LoaderAlloc(names_, size - 4, progress) && file.ReadAt(at + 4, names_);
+    return loader_alloc(names_, size - 4, progress) && file.ReadAt(at + 4, names_);
 }
 
 std::optional<std::string> CoffStringTable::Name(uint32_t offset) const {

@@ -25,8 +25,8 @@ public:
     // lies outside the file, has no table, and that is no failure. False
     // (fail the load) when the size word is below 4, the names run past
     // the end of the file, or there is no memory for them.
-    bool Read(FileReader& file, const CoffFields& fields, uint32_t symbolOffset, uint32_t symbolCount,
-              std::FILE* progress);
+    bool coff_read_string_table(FileReader& file, const CoffFields& fields, uint32_t symbolOffset,
+                                uint32_t symbolCount, std::FILE* progress);
 
     // The zero-terminated name at `offset`, if the table holds one there.
     std::optional<std::string> Name(uint32_t offset) const;

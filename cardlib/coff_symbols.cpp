@@ -17,7 +17,7 @@ bool RelocatableClass(uint8_t storageClass) {
 
 }  // namespace
 
-bool CoffSymbols::ReadSymbols(FileReader& file, const CoffHeaders& headers, bool loadSymbols) {
+bool CoffSymbols::coff_read_symbols(FileReader& file, const CoffHeaders& headers, bool loadSymbols) {
     const uint32_t count = headers.symbolCount();
     const auto& sections = headers.sections();
     const bool relocating = std::any_of(sections.begin(), sections.end(),
@@ -26,11 +26,12 @@ bool CoffSymbols::ReadSymbols(FileReader& file, const CoffHeaders& headers, bool
     // The whole table is checked against the file before any of it is
     // read, which also bounds the table of moving symbols.
     if (uint64_t{headers.symbolOffset()} + uint64_t{count} * coff::kSymbolEntrySize > file.Size()) return false;
-    if (relocating && !LoaderRealloc(relocSymbols_, std::min<size_t>(count, kGrowth), progress_)) return false;
+    if (relocating && !loader_realloc(relocSymbols_, std::min<size_t>(count, kGrowth), progress_)) return false;
     const CoffFields fields(headers.swapped());
     for (uint32_t index = 0; index < count;) {
         Symbol symbol;
-        if (!ReadSymbol(file, fields, headers.symbolOffset() + uint64_t{index} * coff::kSymbolEntrySize, symbol)) {
+        if (!coff_read_symbol(file, fields, headers.symbolOffset() + uint64_t{index} * coff::kSymbolEntrySize,
+                              symbol)) {
             return false;
         }
         if (symbol.auxEntries >= count - index) return false;
@@ -39,13 +40,13 @@ bool CoffSymbols::ReadSymbols(FileReader& file, const CoffHeaders& headers, bool
             if (static_cast<size_t>(symbol.section) > sections.size()) return false;
             amount = sections[static_cast<size_t>(symbol.section) - 1].relocationAmount;
         }
-        if (amount != 0 && RelocatableClass(symbol.storageClass) && !AddRelocSymbol(index, amount)) return false;
+        if (amount != 0 && RelocatableClass(symbol.storageClass) && !coff_add_reloc_symbol(index, amount)) return false;
         index += 1u + symbol.auxEntries;
     }
     return true;
 }
 
-bool CoffSymbols::ReadSymbol(FileReader& file, const CoffFields& fields, uint64_t at, Symbol& symbol) const {
+bool CoffSymbols::coff_read_symbol(FileReader& file, const CoffFields& fields, uint64_t at, Symbol& symbol) const {
     uint8_t entry[coff::kSymbolEntrySize];
     if (!file.ReadAt(at, entry)) return false;
     symbol.section = static_cast<int16_t>(fields.U16(entry + 12));
@@ -54,16 +55,16 @@ bool CoffSymbols::ReadSymbol(FileReader& file, const CoffFields& fields, uint64_
     return true;
 }
 
-bool CoffSymbols::AddRelocSymbol(uint32_t index, int32_t amount) {
+bool CoffSymbols::coff_add_reloc_symbol(uint32_t index, int32_t amount) {
     if (relocSymbols_.size() == relocSymbols_.capacity() &&
-        !LoaderRealloc(relocSymbols_, relocSymbols_.capacity() + kGrowth, progress_)) {
+        !loader_realloc(relocSymbols_, relocSymbols_.capacity() + kGrowth, progress_)) {
         return false;
     }
     relocSymbols_.push_back({index, amount});
     return true;
 }
 
-int32_t CoffSymbols::FindRelocSymbol(uint32_t index) const {
+int32_t CoffSymbols::coff_find_reloc_symbol(uint32_t index) const {
     const auto it = std::lower_bound(relocSymbols_.begin(), relocSymbols_.end(), index,
                                      [](const RelocSymbol& symbol, uint32_t wanted) { return symbol.index < wanted; });
     return it != relocSymbols_.end() && it->index == index ? it->amount : 0;

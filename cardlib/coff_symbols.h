@@ -38,11 +38,11 @@ public:
     // False fails the load: the table runs past the end of the file, a
     // symbol's auxiliary entries past the end of the table, a symbol names
     // a section the file does not have, or memory runs out.
-    bool ReadSymbols(FileReader& file, const CoffHeaders& headers, bool loadSymbols);
+    bool coff_read_symbols(FileReader& file, const CoffHeaders& headers, bool loadSymbols);
 
     // How far symbol `index` moves; 0 for a symbol that does not move or is
     // not of a storage class that relocation looks at.
-    int32_t FindRelocSymbol(uint32_t index) const;
+    int32_t coff_find_reloc_symbol(uint32_t index) const;
 
     size_t size() const { return relocSymbols_.size(); }
     size_t capacity() const { return relocSymbols_.capacity(); }
@@ -58,9 +58,9 @@ private:
         int32_t amount;
     };
 
-    bool ReadSymbol(FileReader& file, const CoffFields& fields, uint64_t at, Symbol& symbol) const;
+    bool coff_read_symbol(FileReader& file, const CoffFields& fields, uint64_t at, Symbol& symbol) const;
     // Entries come in rising index order, so the table stays sorted.
-    bool AddRelocSymbol(uint32_t index, int32_t amount);
+    bool coff_add_reloc_symbol(uint32_t index, int32_t amount);
 
     std::FILE* progress_;
     std::vector<RelocSymbol> relocSymbols_;

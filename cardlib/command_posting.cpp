@@ -19,7 +19,7 @@ std::mutex g_formatLock;
 int PostCommand(int device, uint32_t command, std::span<const uint8_t> parameters) {
     std::lock_guard lock(g_formatLock);
     if (const int error = MailboxWriteWord(device, card::kCommandOffset, command); error != 0) return error;
-    if (const int error = MailboxWrite(device, card::kParametersOffset, parameters); error != 0) return error;
+    if (const int error = mbox_write(device, card::kParametersOffset, parameters); error != 0) return error;
     // The firmware learns of the command from the mailbox; the driver's
     // notification may fail without harm.
     SendControl(device, card::control::kNotifyCommand, parameters.first(4));

@@ -13,6 +13,25 @@
 
 namespace card = platform::card;
 
+namespace {
+
+// The loading step of dsp_load: announces the load in the handshake word
+// and runs the firmware loader on `file` into the verified write of
+// `device`'s DSP memory. True when every section is in place.
+bool dsp_load_image(int device, cardlib::FileReader& file) {
+    // The loading word only tells the firmware where it stands; the load
+    // goes on whatever this write gives.
+    cardlib::MailboxWriteWord(device, card::kHandshakeOffset, card::kHostLoading);
+    cardlib::VerifiedDspWriter memory(device);
+    // The library's own settings: no section moves, no symbol is read.
+    cardlib::CoffLoader loader(file, memory, stdout, cardlib::CoffLoaderSettings{});
+    const bool loaded = loader.coff_load();
+    std::fflush(stdout);
+    return loaded;
+}
+
+}  // namespace
+
 extern "C" int dsp_load(int device, const char* path) {
     if (path == nullptr) return EINVAL;
     return cardlib::Guarded(ENOMEM, [&] {
@@ -22,15 +41,7 @@ extern "C" int dsp_load(int device, const char* path) {
         if (const int error = file.Open(path); error != 0) return error;
         if (const int error = cardlib::SendControl(device, card::control::kPreLoad1); error != 0) return error;
         if (const int error = cardlib::SendControl(device, card::control::kPreLoad2); error != 0) return error;
-        // The loading word only tells the firmware where it stands; the
-        // load goes on whatever this write gives.
-        cardlib::MailboxWriteWord(device, card::kHandshakeOffset, card::kHostLoading);
-        cardlib::VerifiedDspWriter memory(device);
-        // The library's own settings: no section moves, no symbol is read.
-        cardlib::CoffLoader loader(file, memory, stdout, cardlib::CoffLoaderSettings{});
-        const bool loaded = loader.Load();
-        std::fflush(stdout);
-        if (!loaded) return -1;
+        if (!dsp_load_image(device, file)) return -1;
         return cardlib::SendControl(device, card::control::kStartFirmware);
     });
 }

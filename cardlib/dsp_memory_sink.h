@@ -14,7 +14,7 @@ public:
 
     // Writes `data` to DSP address `address` (address + size <= 2^32);
     // true when it is in place.
-    virtual bool Write(uint32_t address, std::span<const uint8_t> data) = 0;
+    virtual bool mem_write(uint32_t address, std::span<const uint8_t> data) = 0;
 };
 
 }  // namespace cardlib

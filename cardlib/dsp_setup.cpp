@@ -26,7 +26,7 @@ int AwaitReady(int device, int timeoutMs) {
     int64_t remaining = timeoutMs;
     bool timedOut = false;
     uint32_t word = 0;
-    if (const int error = cardlib::MailboxReadWord(device, card::kHandshakeOffset, &word); error != 0) return error;
+    if (const int error = cardlib::mbox_read_word(device, card::kHandshakeOffset, &word); error != 0) return error;
     while (word != card::kFirmwareReady) {
         platform::SleepMs(kPollMs);
         remaining -= kPollMs;
@@ -34,7 +34,7 @@ int AwaitReady(int device, int timeoutMs) {
             timedOut = true;
             break;
         }
-        if (const int error = cardlib::MailboxReadWord(device, card::kHandshakeOffset, &word); error != 0) {
+        if (const int error = cardlib::mbox_read_word(device, card::kHandshakeOffset, &word); error != 0) {
             return error;
         }
     }

@@ -17,7 +17,7 @@ void ReportOutOfMemory(std::FILE* progress);
 // `buffer` := `count` value-initialised elements. False (the buffer as it
 // was) when memory runs out.
 template <typename Vector>
-bool LoaderAlloc(Vector& buffer, size_t count, std::FILE* progress) {
+bool loader_alloc(Vector& buffer, size_t count, std::FILE* progress) {
     try {
         buffer.assign(count, typename Vector::value_type{});
         return true;
@@ -30,7 +30,7 @@ bool LoaderAlloc(Vector& buffer, size_t count, std::FILE* progress) {
 // Room for `capacity` elements in `buffer`, which keeps its elements. False
 // (the buffer as it was) when memory runs out.
 template <typename Vector>
-bool LoaderRealloc(Vector& buffer, size_t capacity, std::FILE* progress) {
+bool loader_realloc(Vector& buffer, size_t capacity, std::FILE* progress) {
     try {
         buffer.reserve(capacity);
         return true;

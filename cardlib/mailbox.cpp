@@ -11,7 +11,7 @@ namespace cardlib {
 
 namespace card = platform::card;
 
-int MailboxWrite(int device, uint32_t offset, std::span<const uint8_t> data) {
+int mbox_write(int device, uint32_t offset, std::span<const uint8_t> data) {
     // {mailbox address, offset, length, then the bytes}
     std::vector<uint8_t> input(12 + data.size());
     platform::WriteLe32(input.data(), card::kMailboxAddress);
@@ -21,7 +21,7 @@ int MailboxWrite(int device, uint32_t offset, std::span<const uint8_t> data) {
     return SendControl(device, card::control::kWriteMailbox, input);
 }
 
-int MailboxRead(int device, uint32_t offset, std::span<uint8_t> destination) {
+int mbox_read(int device, uint32_t offset, std::span<uint8_t> destination) {
     uint8_t input[12];
     platform::WriteLe32(input, card::kMailboxAddress);
     platform::WriteLe32(input + 4, offset);
@@ -36,12 +36,12 @@ int MailboxRead(int device, uint32_t offset, std::span<uint8_t> destination) {
 int MailboxWriteWord(int device, uint32_t offset, uint32_t word) {
     uint8_t bytes[4];
     platform::WriteLe32(bytes, word);
-    return MailboxWrite(device, offset, bytes);
+    return mbox_write(device, offset, bytes);
 }
 
-int MailboxReadWord(int device, uint32_t offset, uint32_t* word) {
+int mbox_read_word(int device, uint32_t offset, uint32_t* word) {
     uint8_t bytes[4];
-    const int error = MailboxRead(device, offset, bytes);
+    const int error = mbox_read(device, offset, bytes);
     if (error == 0) *word = platform::ReadLe32(bytes);
     return error;
 }

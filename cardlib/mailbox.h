@@ -8,9 +8,9 @@
 
 namespace cardlib {
 
-int MailboxWrite(int device, uint32_t offset, std::span<const uint8_t> data);
-int MailboxRead(int device, uint32_t offset, std::span<uint8_t> destination);
+int mbox_write(int device, uint32_t offset, std::span<const uint8_t> data);
+int mbox_read(int device, uint32_t offset, std::span<uint8_t> destination);
 int MailboxWriteWord(int device, uint32_t offset, uint32_t word);
-int MailboxReadWord(int device, uint32_t offset, uint32_t* word);
+int mbox_read_word(int device, uint32_t offset, uint32_t* word);
 
 }  // namespace cardlib

@@ -50,15 +50,15 @@ uint64_t Load(std::span<const uint8_t> container) {
 }  // namespace
 
 RelocKind RelocKindOf(uint16_t type) { return FieldOf(type).kind; }
-unsigned RelocFieldSize(uint16_t type) { return FieldOf(type).size; }
-unsigned RelocFieldShift(uint16_t type) { return FieldOf(type).shift; }
-unsigned RelocWordSize(uint16_t type) { return FieldOf(type).wordSize; }
+unsigned reloc_field_size(uint16_t type) { return FieldOf(type).size; }
+unsigned reloc_field_shift(uint16_t type) { return FieldOf(type).shift; }
+unsigned reloc_word_size(uint16_t type) { return FieldOf(type).wordSize; }
 
-uint64_t UnpackField(std::span<const uint8_t> container, unsigned width, unsigned shift) {
+uint64_t unpack_field(std::span<const uint8_t> container, unsigned width, unsigned shift) {
     return (Load(container) >> shift) & Mask(width);
 }
 
-void PackField(std::span<uint8_t> container, unsigned width, unsigned shift, uint64_t value) {
+void pack_field(std::span<uint8_t> container, unsigned width, unsigned shift, uint64_t value) {
     const uint64_t mask = Mask(width) << shift;
     uint64_t word = (Load(container) & ~mask) | ((value << shift) & mask);
     for (uint8_t& byte : container) {

@@ -2,9 +2,9 @@
 // Where a relocation entry's field lies, by relocation type, and how the
 // field is read from and written into its container: the 1 to 8 bytes at
 // the entry's address, in the target's byte order (little-endian; files
-// for big-endian targets are refused). The field is `RelocFieldSize` bits
-// starting at bit `RelocFieldShift` (bit 0 the container's least
-// significant) of a container of `RelocWordSize` bits.
+// for big-endian targets are refused). The field is `reloc_field_size` bits
+// starting at bit `reloc_field_shift` (bit 0 the container's least
+// significant) of a container of `reloc_word_size` bits.
 //
 //   type                        field    container  moves by
 //   kRelocAbsolute              -        -          nothing
@@ -41,15 +41,15 @@ enum class RelocKind {
 RelocKind RelocKindOf(uint16_t type);
 // Width and start bit of the field, and the container's width, in bits; 0
 // for a type without a field.
-unsigned RelocFieldSize(uint16_t type);
-unsigned RelocFieldShift(uint16_t type);
-unsigned RelocWordSize(uint16_t type);
+unsigned reloc_field_size(uint16_t type);
+unsigned reloc_field_shift(uint16_t type);
+unsigned reloc_word_size(uint16_t type);
 
 // The `width`-bit field at bit `shift` of `container` (at most 8 bytes,
 // shift + width no more than its bits).
-uint64_t UnpackField(std::span<const uint8_t> container, unsigned width, unsigned shift);
+uint64_t unpack_field(std::span<const uint8_t> container, unsigned width, unsigned shift);
 // Writes the low `width` bits of `value` there, leaving the container's
 // other bits.
-void PackField(std::span<uint8_t> container, unsigned width, unsigned shift, uint64_t value);
+void pack_field(std::span<uint8_t> container, unsigned width, unsigned shift, uint64_t value);
 
 }  // namespace cardlib

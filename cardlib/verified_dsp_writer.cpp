@@ -12,7 +12,7 @@ namespace cardlib {
 
 namespace card = platform::card;
 
-bool VerifiedDspWriter::Write(uint32_t address, std::span<const uint8_t> data) {
+bool VerifiedDspWriter::mem_write(uint32_t address, std::span<const uint8_t> data) {
     const auto length = static_cast<uint32_t>(data.size());
     // {address, length, then the bytes}
     std::vector<uint8_t> write(8 + data.size());

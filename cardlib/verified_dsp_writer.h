@@ -15,7 +15,7 @@ public:
 
     explicit VerifiedDspWriter(int device) : device_(device) {}
 
-    bool Write(uint32_t address, std::span<const uint8_t> data) override;
+    bool mem_write(uint32_t address, std::span<const uint8_t> data) override;
 
 private:
     int device_;

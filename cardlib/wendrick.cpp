@@ -38,7 +38,7 @@ extern "C" int dsp_close(int device) {
 extern "C" int dsp_chksource(int device, uint32_t* status) {
     if (status == nullptr) return EINVAL;
     return cardlib::Guarded(ENOMEM,
-                            [&] { return cardlib::MailboxReadWord(device, card::kSourceStatusOffset, status); });
+                            [&] { return cardlib::mbox_read_word(device, card::kSourceStatusOffset, status); });
 }
 
 extern "C" uint32_t dsp_read(int device, void* buffer, uint32_t size) {

@@ -135,10 +135,10 @@ TEST(CinitRecordsTest, ReadsAHeaderCutByABlocksEndInTheNextBlock) {
     RecordingSink sink;
     cardlib::CinitRecords records(sink, nullptr);
     // The second header starts at 16, 4 bytes before the first block's end.
-    const auto first = records.Block(std::span(section).first(20), section.size() - 20);
+    const auto first = records.coff_load_cinit_block(std::span(section).first(20), section.size() - 20);
     ASSERT_TRUE(first.ok);
     EXPECT_EQ(first.used, 16u);
-    const auto second = records.Block(std::span(section).subspan(16), 0);
+    const auto second = records.coff_load_cinit_block(std::span(section).subspan(16), 0);
     ASSERT_TRUE(second.ok);
     EXPECT_EQ(sink.writes(), (std::vector<SinkWrite>{{0x100, 4}, {0x200, 6}}));
 }

@@ -29,15 +29,15 @@ TEST_P(RelocSymbolTableTest, GrowsBy128AndFindsEverySymbol) {
     const std::vector<uint8_t> file = builder.Build();
     cardlib::MemoryFileReader reader(file);
     cardlib::CoffHeaders headers;
-    ASSERT_TRUE(headers.Read(reader, -0x100, nullptr));
+    ASSERT_TRUE(headers.coff_read_headers(reader, -0x100, nullptr));
     cardlib::CoffSymbols symbols(nullptr);
-    ASSERT_TRUE(symbols.ReadSymbols(reader, headers, false));
+    ASSERT_TRUE(symbols.coff_read_symbols(reader, headers, false));
     EXPECT_EQ(symbols.size(), (c.symbols + c.movingEvery - 1) / c.movingEvery);
     EXPECT_EQ(symbols.capacity(), c.capacity);
     for (uint32_t i = 0; i < c.symbols; ++i) {
-        ASSERT_EQ(symbols.FindRelocSymbol(i), i % c.movingEvery == 0 ? -0x100 : 0) << i;
+        ASSERT_EQ(symbols.coff_find_reloc_symbol(i), i % c.movingEvery == 0 ? -0x100 : 0) << i;
     }
-    EXPECT_EQ(symbols.FindRelocSymbol(c.symbols), 0);
+    EXPECT_EQ(symbols.coff_find_reloc_symbol(c.symbols), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Coff, RelocSymbolTableTest,

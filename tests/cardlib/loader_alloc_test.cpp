@@ -29,15 +29,15 @@ using SmallVector = std::vector<int, SmallAllocator<int>>;
 TEST(LoaderAllocTest, ReportsRunningOutOfMemoryAndKeepsTheBuffer) {
     cardlib_test::MemoryStream progress;
     SmallVector buffer{1, 2, 3};
-    EXPECT_TRUE(cardlib::LoaderAlloc(buffer, 64, progress.get()));
+    EXPECT_TRUE(cardlib::loader_alloc(buffer, 64, progress.get()));
     EXPECT_EQ(buffer, SmallVector(64, 0));
-    EXPECT_TRUE(cardlib::LoaderRealloc(buffer, 64, progress.get()));
+    EXPECT_TRUE(cardlib::loader_realloc(buffer, 64, progress.get()));
     EXPECT_EQ(progress.Text(), "");
 
     buffer.assign({1, 2, 3});
-    EXPECT_FALSE(cardlib::LoaderAlloc(buffer, 65, progress.get()));
+    EXPECT_FALSE(cardlib::loader_alloc(buffer, 65, progress.get()));
     EXPECT_EQ(buffer, (SmallVector{1, 2, 3}));
-    EXPECT_FALSE(cardlib::LoaderRealloc(buffer, 65, progress.get()));
+    EXPECT_FALSE(cardlib::loader_realloc(buffer, 65, progress.get()));
     EXPECT_EQ(buffer, (SmallVector{1, 2, 3}));
     EXPECT_EQ(progress.Text(), "\n>> out of memory\n\n>> out of memory\n");
 }

@@ -25,7 +25,7 @@ inline LoaderRun RunLoader(const std::vector<uint8_t>& file, size_t failFrom = 0
     run.sink.FailFrom(failFrom);
     cardlib::MemoryFileReader reader(file);
     MemoryStream progress;
-    run.ok = cardlib::CoffLoader(reader, run.sink, progress.get(), settings).Load();
+    run.ok = cardlib::CoffLoader(reader, run.sink, progress.get(), settings).coff_load();
     run.progress = progress.Text();
     return run;
 }

@@ -21,7 +21,7 @@ public:
     // Fails the `nth` write (1: the first) and every one after it.
     void FailFrom(size_t nth) { failFrom_ = nth; }
 
-    bool Write(uint32_t address, std::span<const uint8_t> data) override {
+    bool mem_write(uint32_t address, std::span<const uint8_t> data) override {
         if (failFrom_ != 0 && writes_.size() + 1 >= failFrom_) return false;
         writes_.push_back({address, data.size()});
         for (size_t i = 0; i < data.size(); ++i) image_[static_cast<uint32_t>(address + i)] = data[i];

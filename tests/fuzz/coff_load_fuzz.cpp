@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const cardlib::CoffLoaderSettings& settings : {cardlib::CoffLoaderSettings{}, kRelocating}) {
             cardlib::MemoryFileReader file({data, size});
             cardlib::VerifiedDspWriter memory(device);
-            cardlib::CoffLoader(file, memory, nullptr, settings).Load();
+            cardlib::CoffLoader(file, memory, nullptr, settings).coff_load();
         }
     }
     card::CloseCard(device);
