@@ -9,6 +9,7 @@
 #include "launcher/start_page.h"
 #include "launcher/tapp_str.h"
 #include "platform/base/debug_output.h"
+#include "platform/base/tick.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/create_instance.h"
 #include "platform/forms/tapplication.h"
@@ -146,10 +147,18 @@ HRESULT TMainForm::WBShowMessage(Persistent&, const platform::web::MessageReques
 void TMainForm::tmCloseTimer(Persistent&) {
     if (closeRequested_) {
         closeRequested_ = false;
+        waitingForBlank_ = true;
+        blankAskedAt_ = platform::TickCount();
         WB->Navigate(kBlankPage);
     }
     if (blankReached_) {
         blankReached_ = false;
+        waitingForBlank_ = false;
+        Cleanup();
+    } else if (waitingForBlank_ && platform::TickCount() - blankAskedAt_ >= kBlankWaitMs) {
+        waitingForBlank_ = false;
+        platform::DebugOutput("brannock: about:blank not reached in " + std::to_string(kBlankWaitMs) +
+                              " ms; cleaning up");
         Cleanup();
     }
 }

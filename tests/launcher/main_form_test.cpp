@@ -185,6 +185,22 @@ TEST_F(MainFormTest, YesNavigatesToBlankAtTheNextTickAndItsCompletionCleansUpAtT
     EXPECT_EQ(Quits(), 1) << "a launcher the walk did not end still ends";
 }
 
+// A page that never yields never lets "about:blank" load: the clean-up
+// comes kBlankWaitMs after the navigation was asked for, once.
+TEST_F(MainFormTest, BlankNotReachedAfterYesCleansUpWhenTheWaitIsOver) {
+    StartShowing();
+    answer_ = platform::IDYES;
+    EXPECT_TRUE(Raise(launcher::AppStr().ConfirmCloseWnd1(), platform::web::kCloseWindowType));
+    Advance(10);
+    ASSERT_EQ(Navigations().back(), "about:blank");
+    platform::DebugCapture debug;
+    Advance(launcher::kBlankWaitMs - 10);
+    EXPECT_FALSE(CleanedUp());
+    Advance(10);
+    EXPECT_EQ(killed_, std::vector<std::string>{"kvd-lesson"});
+    EXPECT_TRUE(debug.Contains("brannock: about:blank not reached in 3000 ms"));
+}
+
 // A page that asks to close again and again (window.close() in a loop, from
 // any frame): while the question is open its requests are answered without
 // another box, and after Yes none asks again; Yes still ends it.
