@@ -67,9 +67,12 @@ TMainForm::TMainForm(TComponent* owner, LauncherEnvironment environment)
     OnClose = [this](Persistent& sender) { FormClose(sender); };
     // A signal to end closes the window, like any other close.
     closeSignals_ = std::make_unique<CloseSignals>([this] { Close(); });
+    // Without a display the process ends at once; the unpacked folder
+    // must not stay behind.
+    Application().OnDisplayLost = [this] { RemoveUnpackedFolder(); };
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() { Application().OnDisplayLost = nullptr; }
 
 const ClassInfo& TMainForm::StaticClassInfo() {
     static const ClassInfo info("TMainForm", &TBaseForm::StaticClassInfo(), {});
@@ -170,9 +173,7 @@ void TMainForm::WBNavigateComplete2(Persistent&, const std::string& url) {
 void TMainForm::Cleanup() {
     // The page's controls end first: the process may end in the walk below.
     if (WB != nullptr && WB->Browser() != nullptr) WB->Browser()->ReleasePageControls();
-    // Only a folder this run made: a start-up that failed before making
-    // one leaves nothing to remove.
-    if (packed_ && !tempDir_.empty()) environment_.removeFolder(tempDir_);
+    RemoveUnpackedFolder();
     platform::DebugOutput("brannock: ending the processes of " + environment_.programName);
     environment_.killProcesses(environment_.programName);
     // The walk ends this process when it reaches it; a launcher it did not
@@ -181,6 +182,12 @@ void TMainForm::Cleanup() {
 }
 
 void TMainForm::FormClose(Persistent&) { Cleanup(); }
+
+void TMainForm::RemoveUnpackedFolder() {
+    // Only a folder this run made: a start-up that failed before making
+    // one leaves nothing to remove.
+    if (packed_ && !tempDir_.empty()) environment_.removeFolder(tempDir_);
+}
 
 // Every exception that reaches the application's handler is swallowed; the
 // application has written it to the debug output.

@@ -22,7 +22,9 @@
 // SIGHUP through CloseSignals) calls Cleanup too. Cleanup removes the
 // folder this run unpacked and ends every process of the launcher's
 // program file name of this user, the launcher last, with exit code 0;
-// should the launcher not be among them, the loop ends instead.
+// should the launcher not be among them, the loop ends instead. A lost
+// display ends the process at once (exit code 1, the forms back end's
+// doing), after the application's OnDisplayLost has removed the folder.
 //
 // The package half (tmain_form_package.cpp): the program file is read
 // through /proc/self/exe, so a launcher renamed or replaced while it runs
@@ -110,6 +112,7 @@ public:
 
 private:
     void TestPlayerControl();
+    void RemoveUnpackedFolder();
 
     LauncherEnvironment environment_;
     std::unique_ptr<CloseSignals> closeSignals_;

@@ -19,6 +19,7 @@
 #include "platform/base/message_box_flags.h"
 #include "platform/base/message_box_interceptor.h"
 #include "platform/com/hresult.h"
+#include "platform/forms/tapplication.h"
 #include "platform/web/browser.h"
 #include "qnutils/text_case.h"
 #include "tests/launcher/main_form_fixture.h"
@@ -259,6 +260,19 @@ TEST_F(MainFormTest, AClosedWindowAndTheEndSignalsReachTheCleanUpWhichRemovesThe
         EXPECT_EQ(killed_, std::vector<std::string>{"kvd-lesson"});
         form_.reset();
     }
+}
+
+// The display gone: the process is about to end without its loop, and
+// the folder goes first; nothing else is ended.
+TEST_F(MainFormTest, ALostDisplayRemovesThePackagesFolder) {
+    Start(PackageEnvironment({{.name = "index.htm", .data = "<html/>"}}));
+    const std::string folder = form_->TempDir();
+    platform::forms::Application().DisplayLost();
+    EXPECT_EQ(removed_, std::vector<std::string>{folder});
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_TRUE(killed_.empty());
+    form_.reset();
+    EXPECT_FALSE(platform::forms::Application().OnDisplayLost) << "left with the window";
 }
 
 TEST_F(MainFormTest, AFailedStartUpLeavesTheWindowWithoutAPageAndTheLoopRunning) {
