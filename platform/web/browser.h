@@ -11,11 +11,14 @@
 //     one that comes while the host is still answering another (its box
 //     open) is handled at once without reaching the host.
 // Both go to the debug output ("web: ...") before the host hears them.
+// A back end's own boxes (the print dialog) follow the same rule: one box
+// at a time, and no request reaches the host while one is open.
 //
 // Back ends (browser_backend.h): WebKitGTK in a GTK form and a null
 // browser for tests. Main thread only.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/base/message_box_flags.h"
@@ -68,6 +71,9 @@ protected:
     // For back ends: report to the debug output, then to the host.
     void ReportNavigateComplete(const std::string& url);
     bool ReportShowMessage(const MessageRequest& request);
+    // Runs `show`, which shows a box (the host's, or one of the back end's own) until it is
+    // answered; false, without running it, while another box is open.
+    bool ShowOneBox(const std::function<void()>& show);
 
 private:
     BrowserHost& host_;

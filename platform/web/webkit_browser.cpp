@@ -46,6 +46,16 @@ gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer bro
 
 void OnClose(WebKitWebView*, gpointer browser) { Self(browser)->CloseRequested(); }
 
+gboolean OnPrint(WebKitWebView*, WebKitPrintOperation* operation, gpointer browser) {
+    Self(browser)->PrintRequested(operation);
+    return TRUE;  // WebKit shows no dialog of its own
+}
+
+gboolean OnUserInput(GtkWidget*, GdkEvent*, gpointer browser) {
+    Self(browser)->UserActed();
+    return FALSE;
+}
+
 void OnCloseMessage(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer browser) {
     Self(browser)->CloseRequested();
 }
@@ -85,6 +95,9 @@ WebKitBrowser::WebKitBrowser(WebKitWebContext* context, GtkWidget* slot, Browser
     g_signal_connect(view_, "script-dialog", G_CALLBACK(OnScriptDialog), this);
     g_signal_connect(view_, "close", G_CALLBACK(OnClose), this);
     g_signal_connect(view_, "create", G_CALLBACK(OnCreate), this);
+    g_signal_connect(view_, "print", G_CALLBACK(OnPrint), this);
+    g_signal_connect(view_, "button-press-event", G_CALLBACK(OnUserInput), this);
+    g_signal_connect(view_, "key-press-event", G_CALLBACK(OnUserInput), this);
 
     GtkWidget* widget = GTK_WIDGET(view_);
     gtk_box_pack_start(GTK_BOX(slot), widget, TRUE, TRUE, 0);
@@ -148,6 +161,7 @@ bool WebKitBrowser::ScriptDialog(WebKitScriptDialog* dialog) {
         webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
         return true;
     }
+    UseUserActions();
     MessageRequest request;
     request.text = webkit_script_dialog_get_message(dialog);
     request.caption = kMessageCaption;
@@ -193,7 +207,23 @@ void WebKitBrowser::Send(const std::string& message) {
     webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
+void WebKitBrowser::PrintRequested(WebKitPrintOperation* operation) {
+    const bool userActed = userActions_ != userActionsUsed_;
+    UseUserActions();
+    if (!userActed) {
+        DebugOutput("web: print refused: not the first request for a box since a click or key press in the page");
+        return;
+    }
+    GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(view_));
+    const bool shown = ShowOneBox([&] {
+        DebugOutput("web: print dialog");
+        webkit_print_operation_run_dialog(operation, GTK_IS_WINDOW(window) ? GTK_WINDOW(window) : nullptr);
+    });
+    if (!shown) DebugOutput("web: print refused: a box is open");
+}
+
 void WebKitBrowser::CloseRequested() {
+    UseUserActions();
     MessageRequest request;
     request.text = kCloseWindowPrompt;
     request.caption = kMessageCaption;

@@ -15,6 +15,13 @@
 //     signal does the same. Not handled, nothing happens.
 //   - Before-unload questions are confirmed without asking, so a
 //     navigation the host starts is never held up.
+//   - A page's print request (print(), from any frame) opens the print
+//     dialog over the page's window only when it is the page's first
+//     request for a box (print, script box or close) since the user last
+//     clicked or pressed a key in the view, and only as the one box of
+//     browser.h; otherwise it does nothing but a debug line ("web: print
+//     refused: ..."). So no page can open print dialogs one after the
+//     other, nor beside another box or after it.
 //   - window.open and links to new windows open nothing.
 //   - Controls: with hostable classes, the page side of hosted controls
 //     (page_controls.js) runs at document start in every frame, and its
@@ -25,6 +32,7 @@
 //     A new main-frame load, a page's pagehide and the
 //     browser's end release the controls.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +46,7 @@ typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
 typedef struct _WebKitScriptDialog WebKitScriptDialog;
+typedef struct _WebKitPrintOperation WebKitPrintOperation;
 
 namespace platform::web {
 
@@ -61,17 +70,25 @@ public:
     void LoadFinished();
     bool ScriptDialog(WebKitScriptDialog* dialog);
     void CloseRequested();
+    void PrintRequested(WebKitPrintOperation* operation);
+    void UserActed() { ++userActions_; }
     void LoadStarted();
     void ControlsMessage(const std::string& text);
 
 private:
     void Send(const std::string& message) override;
     void StartControls();
+    // The page's request for a box uses up the user's clicks and key presses.
+    void UseUserActions() { userActionsUsed_ = userActions_; }
 
     WebKitUserContentManager* content_ = nullptr;
     WebKitWebView* view_ = nullptr;
     std::vector<com::CLSID> candidates_;
     bool controlsChecked_ = false;
+    // Clicks and key presses in the view, and how many of them the page's
+    // requests for a box have used up.
+    uint64_t userActions_ = 0;
+    uint64_t userActionsUsed_ = 0;
     std::unique_ptr<TopLevelFrames> frames_;
     std::unique_ptr<PageControls> controls_;
     std::unique_ptr<GlibUiPump> pump_;
