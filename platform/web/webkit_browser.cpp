@@ -2,7 +2,11 @@
 
 #include <webkit2/webkit2.h>
 
+#include <memory>
+#include <optional>
+
 #include "platform/base/debug_output.h"
+#include "platform/web/frame_message.h"
 #include "platform/web/glib_ui_pump.h"
 #include "platform/web/gtk_x11_window.h"
 #include "platform/web/page_controls.h"
@@ -13,6 +17,10 @@ namespace {
 
 constexpr const char* kCloseHandler = "kvdCloseWindow";
 constexpr const char* kControlsHandler = "kvdControls";
+// The frames' watchers run in a script world of their own, whose handler a
+// page's scripts cannot reach.
+constexpr const char* kFramesHandler = "kvdFrames";
+constexpr const char* kControlsWorld = "kvdcontrols";
 
 // Runs in the top frame before the page's own scripts. The handler is taken
 // now, so a page that later replaces window.webkit still reaches us.
@@ -38,6 +46,38 @@ void OnControlsMessage(WebKitUserContentManager*, WebKitJavascriptResult* result
     gchar* text = jsc_value_to_string(value);
     Self(browser)->ControlsMessage(text != nullptr ? text : "");
     g_free(text);
+}
+
+gboolean OnFrameMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                        gpointer browser) {
+    Self(browser)->FrameMessage(value, reply);
+    return TRUE;
+}
+
+// A frame's poll, answered once with a list of texts made in `context`;
+// unanswered, the frame's script sees it refused.
+FrameMailboxes::Reply ReplyTo(JSCContext* context, WebKitScriptMessageReply* reply) {
+    struct Pending {
+        Pending(JSCContext* context, WebKitScriptMessageReply* reply)
+            : context(JSC_CONTEXT(g_object_ref(context))), reply(webkit_script_message_reply_ref(reply)) {}
+        ~Pending() {
+            webkit_script_message_reply_unref(reply);
+            g_object_unref(context);
+        }
+        Pending(const Pending&) = delete;
+        Pending& operator=(const Pending&) = delete;
+        JSCContext* context;
+        WebKitScriptMessageReply* reply;
+    };
+    auto pending = std::make_shared<Pending>(context, reply);
+    return [pending](std::vector<std::string> messages) {
+        std::vector<const char*> texts;
+        for (const std::string& message : messages) texts.push_back(message.c_str());
+        texts.push_back(nullptr);
+        JSCValue* list = jsc_value_new_array_from_strv(pending->context, texts.data());
+        webkit_script_message_reply_return_value(pending->reply, list);
+        g_object_unref(list);
+    };
 }
 
 gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer browser) {
@@ -76,6 +116,21 @@ void AddScript(WebKitUserContentManager* content, const char* source, WebKitUser
     g_signal_connect(content, ("script-message-received::" + std::string(handler)).c_str(), onMessage, browser);
 }
 
+// Injects `source` at document start into every frame, in the script world
+// kControlsWorld, with the message handler `handler` whose messages expect
+// a reply and go to `onMessage`.
+void AddWorldScript(WebKitUserContentManager* content, const char* source, const char* handler, GCallback onMessage,
+                    gpointer browser) {
+    g_signal_connect(content, ("script-message-with-reply-received::" + std::string(handler)).c_str(), onMessage,
+                     browser);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, handler, kControlsWorld);
+    WebKitUserScript* script =
+        webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kControlsWorld, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+}
+
 }  // namespace
 
 WebKitBrowser::WebKitBrowser(WebKitWebContext* context, GtkWidget* slot, BrowserHost& host,
@@ -107,6 +162,7 @@ WebKitBrowser::WebKitBrowser(WebKitWebContext* context, GtkWidget* slot, Browser
 WebKitBrowser::~WebKitBrowser() {
     // The controls go first: their windows and threads end before the page.
     controls_.reset();
+    mailboxes_.Clear();
     frames_.reset();
     pump_.reset();
     g_signal_handlers_disconnect_by_data(view_, this);
@@ -114,6 +170,7 @@ WebKitBrowser::~WebKitBrowser() {
     gtk_widget_destroy(GTK_WIDGET(view_));
     g_object_unref(view_);
     g_object_unref(content_);
+    if (replies_ != nullptr) g_object_unref(replies_);
 }
 
 void WebKitBrowser::StartControls() {
@@ -126,7 +183,9 @@ void WebKitBrowser::StartControls() {
     std::vector<com::CLSID> classes;
     for (const HostableClass& hostableClass : hostable) classes.push_back(hostableClass.clsid);
     frames_ = std::make_unique<TopLevelFrames>();
+    replies_ = jsc_context_new();
     controls_ = std::make_unique<PageControls>(static_cast<PageSide&>(*this), *frames_, std::move(classes));
+    AddWorldScript(content_, PageFrameScript(), kFramesHandler, G_CALLBACK(OnFrameMessage), this);
     AddScript(content_, PageControlsScript(hostable).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, kControlsHandler,
               G_CALLBACK(OnControlsMessage), this);
     pump_ = std::make_unique<GlibUiPump>();
@@ -177,10 +236,40 @@ bool WebKitBrowser::ScriptDialog(WebKitScriptDialog* dialog) {
 
 void WebKitBrowser::ReleasePageControls() {
     if (controls_) controls_->ReleaseAll();
+    mailboxes_.Clear();
 }
 
-void WebKitBrowser::LoadStarted() {
-    if (controls_) controls_->ReleaseAll();
+void WebKitBrowser::LoadStarted() { ReleasePageControls(); }
+
+void WebKitBrowser::FrameMessage(JSCValue* value, WebKitScriptMessageReply* reply) {
+    std::string error = "not a text";
+    std::optional<platform::web::FrameMessage> message;
+    if (jsc_value_is_string(value)) {
+        gchar* text = jsc_value_to_string(value);
+        message = ParseFrameMessage(text != nullptr ? text : "", error);
+        g_free(text);
+    }
+    if (!message || !controls_) {
+        if (!message) DebugOutput("web: frame message dropped: " + error);
+        webkit_script_message_reply_return_error_message(reply, "refused");
+        return;
+    }
+    const bool taken = message->kind == FrameMessageKind::Frame  ? controls_->AddFrame(message->name, message->key)
+                       : message->kind == FrameMessageKind::Poll ? controls_->HasFrame(message->name)
+                                                                 : true;
+    if (!taken) {
+        webkit_script_message_reply_return_error_message(reply, "refused");
+        return;
+    }
+    if (message->kind == FrameMessageKind::Gone) {
+        controls_->FrameGone(message->name);
+        mailboxes_.Forget(message->name);
+    }
+    if (message->kind == FrameMessageKind::Poll) {
+        mailboxes_.Poll(message->name, ReplyTo(replies_, reply));
+    } else {
+        ReplyTo(replies_, reply)({});
+    }
 }
 
 void WebKitBrowser::ControlsMessage(const std::string& text) {
@@ -201,10 +290,10 @@ void WebKitBrowser::ControlsMessage(const std::string& text) {
     controls_->HandleMessage(text);
 }
 
-void WebKitBrowser::Send(const std::string& message) {
-    // A message is a JSON object, itself a script expression.
-    const std::string script = "window.__kvdControls && window.__kvdControls.route(" + message + ");";
-    webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+void WebKitBrowser::Send(const std::string& frame, const std::string& message) { mailboxes_.Post(frame, message); }
+
+void WebKitBrowser::SendMirror(const std::string& frame, const std::string& proxy, const std::string& message) {
+    mailboxes_.Post(frame, message, proxy);
 }
 
 void WebKitBrowser::PrintRequested(WebKitPrintOperation* operation) {

@@ -25,7 +25,11 @@
 //   - window.open and links to new windows open nothing.
 //   - Controls: with hostable classes, the page side of hosted controls
 //     (page_controls.js) runs at document start in every frame, and its
-//     messages reach a PageControls whose answers run in the top frame.
+//     messages reach a PageControls. Beside it in every frame runs the
+//     frame's watcher (page_frame.js), in a script world of its own: it
+//     registers the frame, takes the answers for its frame from the
+//     frame's mailbox (frame_mailboxes.h) and says when the frame's
+//     document goes, which releases its controls.
 //     Controls show in frames embedded in the browser's X window
 //     (top_level_frames.h); this thread's ui messages are dispatched from
 //     the GLib loop (glib_ui_pump.h), the mirrors' ui timer among them.
@@ -38,6 +42,7 @@
 #include <vector>
 
 #include "platform/web/browser.h"
+#include "platform/web/frame_mailboxes.h"
 #include "platform/web/page_controls_script.h"
 #include "platform/web/page_side.h"
 
@@ -47,6 +52,9 @@ typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
 typedef struct _WebKitScriptDialog WebKitScriptDialog;
 typedef struct _WebKitPrintOperation WebKitPrintOperation;
+typedef struct _WebKitScriptMessageReply WebKitScriptMessageReply;
+typedef struct _JSCValue JSCValue;
+typedef struct _JSCContext JSCContext;
 
 namespace platform::web {
 
@@ -74,9 +82,11 @@ public:
     void UserActed() { ++userActions_; }
     void LoadStarted();
     void ControlsMessage(const std::string& text);
+    void FrameMessage(JSCValue* value, WebKitScriptMessageReply* reply);
 
 private:
-    void Send(const std::string& message) override;
+    void Send(const std::string& frame, const std::string& message) override;
+    void SendMirror(const std::string& frame, const std::string& proxy, const std::string& message) override;
     void StartControls();
     // The page's request for a box uses up the user's clicks and key presses.
     void UseUserActions() { userActionsUsed_ = userActions_; }
@@ -91,6 +101,8 @@ private:
     uint64_t userActionsUsed_ = 0;
     std::unique_ptr<TopLevelFrames> frames_;
     std::unique_ptr<PageControls> controls_;
+    FrameMailboxes mailboxes_;
+    JSCContext* replies_ = nullptr;  // where the answers to frames are made
     std::unique_ptr<GlibUiPump> pump_;
 };
 
