@@ -52,6 +52,9 @@ TMainForm::TMainForm(TComponent* owner, LauncherEnvironment environment)
     WB->SetName("WB");
     WB->SetParent(this);
     WB->SetAlign(TAlign::alClient);
+    WB->SetSilent(false);
+    WB->SetUserInterfaceOptions(EnablesFormsAutoComplete | EnableThemes);
+    WB->SetReplaceCaption(false);
     WB->OnNavigateComplete2 = [this](Persistent& sender, const std::string& url) { WBNavigateComplete2(sender, url); };
     WB->OnShowMessage = [this](Persistent& sender, const platform::web::MessageRequest& request, int32_t& result) {
         return WBShowMessage(sender, request, result);

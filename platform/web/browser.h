@@ -41,6 +41,18 @@ inline constexpr uint32_t kAlertType = MB_OK | MB_ICONWARNING;
 inline constexpr uint32_t kConfirmType = MB_OKCANCEL | MB_ICONQUESTION;
 inline constexpr uint32_t kPromptType = MB_OKCANCEL | MB_ICONQUESTION;
 
+// The original browser's options that its host set. Each goes to its
+// counterpart in the engine where one exists (WebKitGTK: the desktop's
+// theme for `themes` only); the others have none, and the browser keeps
+// them only to answer Options().
+struct BrowserOptions {
+    bool silent = false;             // the browser may show no boxes of its own
+    bool formsAutoComplete = false;  // forms offer what was typed before
+    bool themes = false;             // pages' controls in the desktop's theme
+    bool replaceCaption = false;     // boxes get the host's caption
+    bool operator==(const BrowserOptions&) const = default;
+};
+
 // The browser's host (the control that holds it).
 class BrowserHost {
 public:
@@ -67,6 +79,11 @@ public:
     // the page stays. For a host about to end the process.
     virtual void ReleasePageControls() {}
 
+    // Takes the host's options (see BrowserOptions); back ends hand them
+    // on to the engine.
+    virtual void ApplyOptions(const BrowserOptions& options) { options_ = options; }
+    const BrowserOptions& Options() const { return options_; }
+
 protected:
     // For back ends: report to the debug output, then to the host.
     void ReportNavigateComplete(const std::string& url);
@@ -78,6 +95,7 @@ protected:
 private:
     BrowserHost& host_;
     bool answering_ = false;
+    BrowserOptions options_;
 };
 
 }  // namespace platform::web

@@ -21,6 +21,8 @@ constexpr const char* kControlsHandler = "kvdControls";
 // page's scripts cannot reach.
 constexpr const char* kFramesHandler = "kvdFrames";
 constexpr const char* kControlsWorld = "kvdcontrols";
+// The feature with which pages' controls follow the desktop's theme.
+constexpr const char* kSystemAppearance = "UseSystemAppearance";
 
 // Runs in the top frame before the page's own scripts. The handler is taken
 // now, so a page that later replaces window.webkit still reaches us.
@@ -232,6 +234,19 @@ bool WebKitBrowser::ScriptDialog(WebKitScriptDialog* dialog) {
     // text is never set gives null.
     if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM) webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
     return true;
+}
+
+void WebKitBrowser::ApplyOptions(const BrowserOptions& options) {
+    Browser::ApplyOptions(options);
+    WebKitSettings* settings = webkit_web_view_get_settings(view_);
+    WebKitFeatureList* features = webkit_settings_get_all_features();
+    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+        WebKitFeature* feature = webkit_feature_list_get(features, i);
+        if (g_strcmp0(webkit_feature_get_identifier(feature), kSystemAppearance) == 0) {
+            webkit_settings_set_feature_enabled(settings, feature, options.themes);
+        }
+    }
+    webkit_feature_list_unref(features);
 }
 
 void WebKitBrowser::ReleasePageControls() {

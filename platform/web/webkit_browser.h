@@ -23,6 +23,10 @@
 //     refused: ..."). So no page can open print dialogs one after the
 //     other, nor beside another box or after it.
 //   - window.open and links to new windows open nothing.
+//   - Options: `themes` turns on WebKit's UseSystemAppearance, with which
+//     pages' form controls (and the colours pages leave to the browser)
+//     follow the desktop's GTK theme; the other options have no
+//     counterpart in WebKit.
 //   - Controls: with hostable classes, the page side of hosted controls
 //     (page_controls.js) runs at document start in every frame, and its
 //     messages reach a PageControls. Beside it in every frame runs the
@@ -73,6 +77,7 @@ public:
 
     void Navigate(const std::string& target) override;
     void ReleasePageControls() override;
+    void ApplyOptions(const BrowserOptions& options) override;
 
     // For the GTK signal handlers.
     void LoadFinished();

@@ -186,6 +186,18 @@ TEST_F(MainFormTest, YesNavigatesToBlankAtTheNextTickAndItsCompletionCleansUpAtT
     EXPECT_EQ(Quits(), 1) << "a launcher the walk did not end still ends";
 }
 
+// The browser's options as the window was designed: not silent, forms'
+// auto-complete and themes on, boxes' captions left alone.
+TEST_F(MainFormTest, TheBrowserGetsTheDesignedOptions) {
+    StartShowing();
+    EXPECT_FALSE(form_->WB->Silent());
+    EXPECT_EQ(form_->WB->UserInterfaceOptions(),
+              uint32_t{platform::forms::EnablesFormsAutoComplete | platform::forms::EnableThemes});
+    EXPECT_FALSE(form_->WB->ReplaceCaption());
+    EXPECT_EQ(Browser().Options(),
+              (platform::web::BrowserOptions{.formsAutoComplete = true, .themes = true}));
+}
+
 // A page that never yields never lets "about:blank" load: the clean-up
 // comes kBlankWaitMs after the navigation was asked for, once.
 TEST_F(MainFormTest, BlankNotReachedAfterYesCleansUpWhenTheWaitIsOver) {
