@@ -18,8 +18,9 @@
 // already; Yes navigates to "about:blank" at the next tmClose tick, and a
 // completed "about:blank" of the main frame calls Cleanup at the tick
 // after, or kBlankWaitMs after the navigation was asked for, whichever
-// comes first (a page that never yields never lets "about:blank" load). FormClose (any close of the window, and SIGTERM, SIGINT and
-// SIGHUP through CloseSignals) calls Cleanup too. Cleanup removes the
+// comes first (a page that never yields never lets "about:blank" load).
+// FormClose (any close of the window, and SIGTERM, SIGINT and SIGHUP
+// through CloseSignals) calls Cleanup too. Cleanup removes the
 // folder this run unpacked and ends every process of the launcher's
 // program file name of this user, the launcher last, with exit code 0;
 // should the launcher not be among them, the loop ends instead. A lost

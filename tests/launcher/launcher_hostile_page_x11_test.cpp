@@ -15,7 +15,7 @@ namespace {
 
 // {BF478CE6-5492-4BD1-8DC7-C4E5B56AA39C}
 constexpr platform::com::CLSID kPlayer{0xBF478CE6, 0x5492, 0x4BD1, {0x8D, 0xC7, 0xC4, 0xE5, 0xB5, 0x6A, 0xA3, 0x9C}};
-constexpr Rgb kPrintButton{40, 40, 200};
+constexpr Rgb kButton{40, 40, 200};
 
 // A page running `script`, with buttons of 200 x 80 pixels, the first at
 // (20, 20), the next 250 pixels to its right, each running its `onclick`
@@ -53,7 +53,7 @@ protected:
         }
         display_ = XOpenDisplay(GtkSession::Get().DisplayName().c_str());
         return display_ != nullptr &&
-               RunGlibUntil([] { return Screenshot().At(120, 60) == kPrintButton; });
+               RunGlibUntil([] { return Screenshot().At(120, 60) == kButton; });
     }
     void TearDown() override {
         if (display_ != nullptr) XCloseDisplay(display_);
@@ -115,7 +115,9 @@ TEST_F(LauncherHostilePage, PrintOpensOneDialogPerClickAndNoneWhileAnotherBoxIsU
     // The exit button closes the window, then prints: the print comes while
     // the question is up or after it, never as a dialog.
     Click(display_, 370, 60);
-    while ((line = NextLine()) && !line->starts_with("box: 确认")) EXPECT_FALSE(line->starts_with("web: print dialog"));
+    while ((line = NextLine()) && !line->starts_with("box: 确认")) {
+        EXPECT_FALSE(line->starts_with("web: print dialog"));
+    }
     ASSERT_TRUE(line);
     ASSERT_TRUE(RunGlibUntil([&] { return BoxWindow() != 0; }));
     Screenshot("print_beside_question");
