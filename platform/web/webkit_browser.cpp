@@ -56,27 +56,30 @@ gboolean OnFrameMessage(WebKitUserContentManager*, JSCValue* value, WebKitScript
     return TRUE;
 }
 
-// A frame's poll, answered once with a list of texts made in `context`;
-// unanswered, the frame's script sees it refused.
-FrameMailboxes::Reply ReplyTo(JSCContext* context, WebKitScriptMessageReply* reply) {
+// Where the answers to frames are made: one context for the process, kept
+// to its end (its JavaScriptCore machine is made once, never torn down
+// under a page's feet), made at the first answer, once WebKit runs.
+JSCContext* ReplyContext() {
+    static JSCContext* const context = jsc_context_new();
+    return context;
+}
+
+// A frame's poll, answered once with a list of texts; unanswered, the
+// frame's script sees it refused.
+FrameMailboxes::Reply ReplyTo(WebKitScriptMessageReply* reply) {
     struct Pending {
-        Pending(JSCContext* context, WebKitScriptMessageReply* reply)
-            : context(JSC_CONTEXT(g_object_ref(context))), reply(webkit_script_message_reply_ref(reply)) {}
-        ~Pending() {
-            webkit_script_message_reply_unref(reply);
-            g_object_unref(context);
-        }
+        explicit Pending(WebKitScriptMessageReply* reply) : reply(webkit_script_message_reply_ref(reply)) {}
+        ~Pending() { webkit_script_message_reply_unref(reply); }
         Pending(const Pending&) = delete;
         Pending& operator=(const Pending&) = delete;
-        JSCContext* context;
         WebKitScriptMessageReply* reply;
     };
-    auto pending = std::make_shared<Pending>(context, reply);
+    auto pending = std::make_shared<Pending>(reply);
     return [pending](std::vector<std::string> messages) {
         std::vector<const char*> texts;
         for (const std::string& message : messages) texts.push_back(message.c_str());
         texts.push_back(nullptr);
-        JSCValue* list = jsc_value_new_array_from_strv(pending->context, texts.data());
+        JSCValue* list = jsc_value_new_array_from_strv(ReplyContext(), texts.data());
         webkit_script_message_reply_return_value(pending->reply, list);
         g_object_unref(list);
     };
@@ -172,7 +175,6 @@ WebKitBrowser::~WebKitBrowser() {
     gtk_widget_destroy(GTK_WIDGET(view_));
     g_object_unref(view_);
     g_object_unref(content_);
-    if (replies_ != nullptr) g_object_unref(replies_);
 }
 
 void WebKitBrowser::StartControls() {
@@ -185,7 +187,6 @@ void WebKitBrowser::StartControls() {
     std::vector<com::CLSID> classes;
     for (const HostableClass& hostableClass : hostable) classes.push_back(hostableClass.clsid);
     frames_ = std::make_unique<TopLevelFrames>();
-    replies_ = jsc_context_new();
     controls_ = std::make_unique<PageControls>(static_cast<PageSide&>(*this), *frames_, std::move(classes));
     AddWorldScript(content_, PageFrameScript(), kFramesHandler, G_CALLBACK(OnFrameMessage), this);
     AddScript(content_, PageControlsScript(hostable).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, kControlsHandler,
@@ -281,9 +282,9 @@ void WebKitBrowser::FrameMessage(JSCValue* value, WebKitScriptMessageReply* repl
         mailboxes_.Forget(message->name);
     }
     if (message->kind == FrameMessageKind::Poll) {
-        mailboxes_.Poll(message->name, ReplyTo(replies_, reply));
+        mailboxes_.Poll(message->name, ReplyTo(reply));
     } else {
-        ReplyTo(replies_, reply)({});
+        ReplyTo(reply)({});
     }
 }
 

@@ -58,7 +58,6 @@ typedef struct _WebKitScriptDialog WebKitScriptDialog;
 typedef struct _WebKitPrintOperation WebKitPrintOperation;
 typedef struct _WebKitScriptMessageReply WebKitScriptMessageReply;
 typedef struct _JSCValue JSCValue;
-typedef struct _JSCContext JSCContext;
 
 namespace platform::web {
 
@@ -107,7 +106,6 @@ private:
     std::unique_ptr<TopLevelFrames> frames_;
     std::unique_ptr<PageControls> controls_;
     FrameMailboxes mailboxes_;
-    JSCContext* replies_ = nullptr;  // where the answers to frames are made
     std::unique_ptr<GlibUiPump> pump_;
 };
 
