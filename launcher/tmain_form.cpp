@@ -10,6 +10,7 @@
 #include "launcher/start_page.h"
 #include "launcher/tapp_str.h"
 #include "platform/base/debug_output.h"
+#include "platform/base/tick.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/create_instance.h"
 #include "platform/forms/tapplication.h"
@@ -52,6 +53,9 @@ TMainForm::TMainForm(TComponent* owner, LauncherEnvironment environment)
     WB->SetName("WB");
     WB->SetParent(this);
     WB->SetAlign(TAlign::alClient);
+    WB->SetSilent(false);
+    WB->SetUserInterfaceOptions(EnablesFormsAutoComplete | EnableThemes);
+    WB->SetReplaceCaption(false);
     WB->OnNavigateComplete2 = [this](Persistent& sender, const std::string& url) { WBNavigateComplete2(sender, url); };
     WB->OnShowMessage = [this](Persistent& sender, const platform::web::MessageRequest& request, int32_t& result) {
         return WBShowMessage(sender, request, result);
@@ -67,9 +71,12 @@ TMainForm::TMainForm(TComponent* owner, LauncherEnvironment environment)
     OnClose = [this](Persistent& sender) { FormClose(sender); };
     // A signal to end closes the window, like any other close.
     closeSignals_ = std::make_unique<CloseSignals>([this] { Close(); });
+    // Without a display the process ends at once; the unpacked folder
+    // must not stay behind.
+    Application().OnDisplayLost = [this] { RemoveUnpackedFolder(); };
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() { Application().OnDisplayLost = nullptr; }
 
 const ClassInfo& TMainForm::StaticClassInfo() {
     static const ClassInfo info("TMainForm", &TBaseForm::StaticClassInfo(), {});
@@ -147,10 +154,18 @@ HRESULT TMainForm::WBShowMessage(Persistent&, const platform::web::MessageReques
 void TMainForm::tmCloseTimer(Persistent&) {
     if (closeRequested_) {
         closeRequested_ = false;
+        waitingForBlank_ = true;
+        blankAskedAt_ = platform::TickCount();
         WB->Navigate(kBlankPage);
     }
     if (blankReached_) {
         blankReached_ = false;
+        waitingForBlank_ = false;
+        Cleanup();
+    } else if (waitingForBlank_ && platform::TickCount() - blankAskedAt_ >= kBlankWaitMs) {
+        waitingForBlank_ = false;
+        platform::DebugOutput("brannock: about:blank not reached in " + std::to_string(kBlankWaitMs) +
+                              " ms; cleaning up");
         Cleanup();
     }
 }
@@ -162,9 +177,7 @@ void TMainForm::WBNavigateComplete2(Persistent&, const std::string& url) {
 void TMainForm::Cleanup() {
     // The page's controls end first: the process may end in the walk below.
     if (WB != nullptr && WB->Browser() != nullptr) WB->Browser()->ReleasePageControls();
-    // Only a folder this run made: a start-up that failed before making
-    // one leaves nothing to remove.
-    if (packed_ && !tempDir_.empty()) environment_.removeFolder(tempDir_);
+    RemoveUnpackedFolder();
     platform::DebugOutput("brannock: ending the processes of " + environment_.programName);
     environment_.killProcesses(environment_.programName);
     // The walk ends this process when it reaches it; a launcher it did not
@@ -173,6 +186,12 @@ void TMainForm::Cleanup() {
 }
 
 void TMainForm::FormClose(Persistent&) { Cleanup(); }
+
+void TMainForm::RemoveUnpackedFolder() {
+    // Only a folder this run made: a start-up that failed before making
+    // one leaves nothing to remove.
+    if (packed_ && !tempDir_.empty()) environment_.removeFolder(tempDir_);
+}
 
 // Every exception that reaches the application's handler is swallowed; the
 // application has written it to the debug output.

@@ -17,11 +17,15 @@
 // already (the browser answers such a request itself) or Yes was given
 // already; Yes navigates to "about:blank" at the next tmClose tick, and a
 // completed "about:blank" of the main frame calls Cleanup at the tick
-// after. FormClose (any close of the window, and SIGTERM, SIGINT and
-// SIGHUP through CloseSignals) calls Cleanup too. Cleanup removes the
+// after, or kBlankWaitMs after the navigation was asked for, whichever
+// comes first (a page that never yields never lets "about:blank" load).
+// FormClose (any close of the window, and SIGTERM, SIGINT and SIGHUP
+// through CloseSignals) calls Cleanup too. Cleanup removes the
 // folder this run unpacked and ends every process of the launcher's
 // program file name of this user, the launcher last, with exit code 0;
-// should the launcher not be among them, the loop ends instead.
+// should the launcher not be among them, the loop ends instead. A lost
+// display ends the process at once (exit code 1, the forms back end's
+// doing), after the application's OnDisplayLost has removed the folder.
 //
 // The package half (tmain_form_package.cpp): the program file is read
 // through /proc/self/exe, so a launcher renamed or replaced while it runs
@@ -47,6 +51,9 @@ class TTimer;
 }  // namespace platform::forms
 
 namespace launcher {
+
+// How long the closing sequence waits for "about:blank" (on the tick clock).
+inline constexpr uint32_t kBlankWaitMs = 3000;
 
 class CloseSignals;
 class CoursewarePackage;
@@ -109,6 +116,7 @@ public:
 
 private:
     void TestPlayerControl();
+    void RemoveUnpackedFolder();
 
     LauncherEnvironment environment_;
     std::unique_ptr<CloseSignals> closeSignals_;
@@ -118,6 +126,8 @@ private:
     bool packed_ = false;
     bool closeRequested_ = false;
     bool closing_ = false;  // Yes was answered
+    bool waitingForBlank_ = false;
+    uint32_t blankAskedAt_ = 0;  // tick of the navigation to "about:blank"
 
     std::string tempDir_;
     std::string currentFileName_;

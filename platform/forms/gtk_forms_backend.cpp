@@ -1,15 +1,20 @@
 #include "platform/forms/gtk_forms_backend.h"
 
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/base/debug_output.h"
 #include "platform/forms/gtk_message_box.h"
 #include "platform/forms/gtk_peer.h"
+#include "platform/forms/tapplication.h"
 
 namespace platform::forms {
 namespace {
@@ -42,6 +47,25 @@ GdkMonitor* PrimaryMonitor() {
 
 TRect ToRect(const GdkRectangle& r) { return TRect::FromSize(r.x, r.y, r.width, r.height); }
 
+// Xlib runs this on the thread whose call met the broken connection (GTK's
+// calls are the main thread's) and ends the process if it returned.
+void OnDisplayLost(Display*, void*) {
+    static std::atomic<bool> lost{false};
+    if (lost.exchange(true)) return;
+    DebugOutput("forms: the connection to the X display is lost");
+    Application().DisplayLost();
+    _exit(1);
+}
+
+// GDK's handler of a broken connection ends the process before the
+// display's exit handler could run; this one returns, so that it runs.
+void WatchForDisplayLoss() {
+    XSetIOErrorHandler([](Display*) { return 0; });
+    if (GdkDisplay* display = gdk_display_get_default(); display != nullptr && GDK_IS_X11_DISPLAY(display)) {
+        XSetIOErrorExitHandler(GDK_DISPLAY_XDISPLAY(display), OnDisplayLost, nullptr);
+    }
+}
+
 }  // namespace
 
 bool StartFormsBackend() {
@@ -56,6 +80,7 @@ bool StartFormsBackend() {
         DebugOutput(std::string("forms: GTK cannot open the display ") + display + "; running headless");
         return false;
     }
+    WatchForDisplayLoss();
     InstallFormsBackend(std::make_unique<GtkFormsBackend>());
     return true;
 }

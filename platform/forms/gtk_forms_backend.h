@@ -6,6 +6,12 @@
 // (gtk_message_box.h). GTK paints on its frame clock, so ProcessMessages
 // also waits, for at most two seconds, until every shown form has painted
 // its latest state, and then until the X server has it.
+//
+// When the connection to the X display breaks (the server ended), GTK
+// cannot go on: the back end writes "forms: the connection to the X
+// display is lost", runs the application's OnDisplayLost and ends the
+// process with exit code 1 (without exit handlers, as GDK itself would,
+// while other threads still run).
 
 #include <cstdint>
 #include <map>

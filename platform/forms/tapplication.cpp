@@ -58,6 +58,10 @@ void TApplication::Guard(const std::function<void()>& handler) {
     }
 }
 
+void TApplication::DisplayLost() {
+    if (OnDisplayLost) Guard(OnDisplayLost);
+}
+
 void TApplication::HandleException(std::exception_ptr error) {
     // A handler may free other handlers' owners: walk a copy, checking
     // that each one is still there.

@@ -54,6 +54,13 @@ public:
     void Guard(const std::function<void()>& handler);
     void HandleException(std::exception_ptr error);
 
+    // Run (guarded) by a back end whose display is gone for good, on the
+    // main thread, just before it ends the process with exit code 1: the
+    // last chance to remove what the program must not leave behind. No
+    // window can be touched any more.
+    std::function<void()> OnDisplayLost;
+    void DisplayLost();
+
     // `onReadable` runs guarded on the loop while `fd` is readable.
     FormsBackend::WatchId WatchDescriptor(int fd, std::function<void()> onReadable);
     void UnwatchDescriptor(FormsBackend::WatchId id);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/forms/property_builders.h"
 #include "platform/forms/tapplication.h"
 #include "platform/web/browser_backend.h"
 
@@ -13,9 +14,52 @@ TEmbeddedWB::TEmbeddedWB(TComponent* owner) : TWinControl(owner) {}
 // peer, without this class's DestroyPeer).
 TEmbeddedWB::~TEmbeddedWB() { browser_.reset(); }
 
+const EnumInfo kUserInterfaceOptionNames{"TUserInterfaceOption", {"EnablesFormsAutoComplete", "EnableThemes"}};
+
 const ClassInfo& TEmbeddedWB::StaticClassInfo() {
-    static const ClassInfo info("TEmbeddedWB", &TWinControl::StaticClassInfo(), {});
+    static const ClassInfo info(
+        "TEmbeddedWB", &TWinControl::StaticClassInfo(),
+        {
+            AccessorProperty<TEmbeddedWB>("ReplaceCaption", PropKind::Enumeration, &TEmbeddedWB::ReplaceCaption,
+                                          &TEmbeddedWB::SetReplaceCaption, &kBooleanNames),
+            AccessorProperty<TEmbeddedWB>("Silent", PropKind::Enumeration, &TEmbeddedWB::Silent,
+                                          &TEmbeddedWB::SetSilent, &kBooleanNames),
+            AccessorProperty<TEmbeddedWB>("UserInterfaceOptions", PropKind::Set, &TEmbeddedWB::UserInterfaceOptions,
+                                          &TEmbeddedWB::SetUserInterfaceOptions, &kUserInterfaceOptionNames),
+        });
     return info;
+}
+
+void TEmbeddedWB::SetSilent(bool silent) {
+    web::BrowserOptions options = options_;
+    options.silent = silent;
+    SetOptions(options);
+}
+
+uint32_t TEmbeddedWB::UserInterfaceOptions() const {
+    uint32_t bits = 0;
+    if (options_.formsAutoComplete) bits |= EnablesFormsAutoComplete;
+    if (options_.themes) bits |= EnableThemes;
+    return bits;
+}
+
+void TEmbeddedWB::SetUserInterfaceOptions(uint32_t bits) {
+    web::BrowserOptions options = options_;
+    options.formsAutoComplete = (bits & EnablesFormsAutoComplete) != 0;
+    options.themes = (bits & EnableThemes) != 0;
+    SetOptions(options);
+}
+
+void TEmbeddedWB::SetReplaceCaption(bool replace) {
+    web::BrowserOptions options = options_;
+    options.replaceCaption = replace;
+    SetOptions(options);
+}
+
+void TEmbeddedWB::SetOptions(const web::BrowserOptions& options) {
+    if (options == options_) return;
+    options_ = options;
+    if (browser_) browser_->ApplyOptions(options_);
 }
 
 void TEmbeddedWB::Navigate(const std::string& target) {
@@ -30,6 +74,7 @@ void TEmbeddedWB::CreatePeer(const FormPeerEvents& events) {
     TWinControl::CreatePeer(events);
     if (Peer() == nullptr || browser_) return;
     browser_ = web::CurrentBrowserBackend().CreateBrowser(Peer()->NativeHandle(), *this);
+    browser_->ApplyOptions(options_);
     if (!pendingTarget_.empty()) browser_->Navigate(std::exchange(pendingTarget_, std::string()));
 }
 

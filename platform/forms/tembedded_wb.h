@@ -4,6 +4,12 @@
 // its peer (the form is first shown) and freed with the control; a
 // navigation asked for before then starts once the browser is there.
 //
+// Options, published like the original component's and handed to the
+// browser whenever it is made or they change (web::BrowserOptions): Silent
+// (the browser shows no boxes of its own), UserInterfaceOptions (the set
+// of EnablesFormsAutoComplete and EnableThemes) and ReplaceCaption (the
+// browser's boxes get the host's caption). All off at construction.
+//
 // Events, run guarded on the loop (TApplication::Guard):
 //   - OnNavigateComplete2: the main frame finished a navigation, with the
 //     page's URL;
@@ -19,10 +25,15 @@
 #include <string>
 
 #include "platform/com/hresult.h"
+#include "platform/forms/enum_info.h"
 #include "platform/forms/twin_control.h"
 #include "platform/web/browser.h"
 
 namespace platform::forms {
+
+// Bits of TEmbeddedWB::UserInterfaceOptions.
+enum TUserInterfaceOption : uint32_t { EnablesFormsAutoComplete = 1, EnableThemes = 2 };
+extern const EnumInfo kUserInterfaceOptionNames;
 
 class TEmbeddedWB : public TWinControl, private web::BrowserHost {
 public:
@@ -34,6 +45,13 @@ public:
 
     // Starts a navigation to an absolute path or a URL.
     void Navigate(const std::string& target);
+
+    bool Silent() const { return options_.silent; }
+    void SetSilent(bool silent);
+    uint32_t UserInterfaceOptions() const;
+    void SetUserInterfaceOptions(uint32_t options);
+    bool ReplaceCaption() const { return options_.replaceCaption; }
+    void SetReplaceCaption(bool replace);
 
     using NavigateComplete2Event = std::function<void(Persistent& sender, const std::string& url)>;
     // `result` is the answer a shown box would have given; hosts that
@@ -55,8 +73,11 @@ private:
     void NavigateComplete(const std::string& url) override;
     bool ShowMessage(const web::MessageRequest& request) override;
 
+    void SetOptions(const web::BrowserOptions& options);
+
     std::unique_ptr<web::Browser> browser_;
     std::string pendingTarget_;
+    web::BrowserOptions options_;
 };
 
 }  // namespace platform::forms

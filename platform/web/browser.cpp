@@ -39,20 +39,26 @@ bool Browser::ReportShowMessage(const MessageRequest& request) {
     std::snprintf(type, sizeof type, "0x%X", static_cast<unsigned>(request.type));
     DebugOutput(std::string("web: show message ") + type + " " + OneLine(request.caption) + ": " +
                 OneLine(request.text));
-    // A host's box runs a loop of its own, in which the page goes on: its
-    // next request would open a box inside that loop, and so on without end.
-    if (answering_) {
+    bool handled = true;
+    if (!ShowOneBox([&] { handled = host_.ShowMessage(request); })) {
         DebugOutput("web: message handled without asking: the host is answering one");
         return true;
     }
+    DebugOutput(handled ? "web: message handled" : "web: message not handled");
+    return handled;
+}
+
+bool Browser::ShowOneBox(const std::function<void()>& show) {
+    // A box runs a loop of its own, in which the page goes on: its next
+    // request would open a box inside that loop, and so on without end.
+    if (answering_) return false;
     answering_ = true;
     const struct Answered {
         bool& answering;
         ~Answered() { answering = false; }
     } answered{answering_};
-    const bool handled = host_.ShowMessage(request);
-    DebugOutput(handled ? "web: message handled" : "web: message not handled");
-    return handled;
+    show();
+    return true;
 }
 
 }  // namespace platform::web

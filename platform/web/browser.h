@@ -11,11 +11,14 @@
 //     one that comes while the host is still answering another (its box
 //     open) is handled at once without reaching the host.
 // Both go to the debug output ("web: ...") before the host hears them.
+// A back end's own boxes (the print dialog) follow the same rule: one box
+// at a time, and no request reaches the host while one is open.
 //
 // Back ends (browser_backend.h): WebKitGTK in a GTK form and a null
 // browser for tests. Main thread only.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/base/message_box_flags.h"
@@ -37,6 +40,18 @@ inline constexpr const char* kMessageCaption = "来自网页的消息";
 inline constexpr uint32_t kAlertType = MB_OK | MB_ICONWARNING;
 inline constexpr uint32_t kConfirmType = MB_OKCANCEL | MB_ICONQUESTION;
 inline constexpr uint32_t kPromptType = MB_OKCANCEL | MB_ICONQUESTION;
+
+// The original browser's options that its host set. Each goes to its
+// counterpart in the engine where one exists (WebKitGTK: the desktop's
+// theme for `themes` only); the others have none, and the browser keeps
+// them only to answer Options().
+struct BrowserOptions {
+    bool silent = false;             // the browser may show no boxes of its own
+    bool formsAutoComplete = false;  // forms offer what was typed before
+    bool themes = false;             // pages' controls in the desktop's theme
+    bool replaceCaption = false;     // boxes get the host's caption
+    bool operator==(const BrowserOptions&) const = default;
+};
 
 // The browser's host (the control that holds it).
 class BrowserHost {
@@ -64,14 +79,23 @@ public:
     // the page stays. For a host about to end the process.
     virtual void ReleasePageControls() {}
 
+    // Takes the host's options (see BrowserOptions); back ends hand them
+    // on to the engine.
+    virtual void ApplyOptions(const BrowserOptions& options) { options_ = options; }
+    const BrowserOptions& Options() const { return options_; }
+
 protected:
     // For back ends: report to the debug output, then to the host.
     void ReportNavigateComplete(const std::string& url);
     bool ReportShowMessage(const MessageRequest& request);
+    // Runs `show`, which shows a box (the host's, or one of the back end's own) until it is
+    // answered; false, without running it, while another box is open.
+    bool ShowOneBox(const std::function<void()>& show);
 
 private:
     BrowserHost& host_;
     bool answering_ = false;
+    BrowserOptions options_;
 };
 
 }  // namespace platform::web

@@ -1,7 +1,6 @@
 #include "platform/web/page_controls.h"
 
 #include <algorithm>
-#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -181,15 +180,15 @@ void PageControls::Create(const PageMessage& message, std::string& error) {
         error = "proxy exists";
         return;
     }
-    const std::string frameName = FrameName(proxy);
-    const auto named = frameKeys_.find(frameName);
-    if (named != frameKeys_.end() && named->second != message.frame) {
-        error = "named as another frame's";
+    const std::string frame = FrameName(proxy);
+    const auto named = frameKeys_.find(frame);
+    if (named == frameKeys_.end()) {
+        error = "no frame " + frame;
         return;
     }
-    if (named == frameKeys_.end()) {
-        if (frameKeys_.size() >= kMaxPageFrames) ForgetIdleFrames();
-        frameKeys_.emplace(frameName, message.frame);
+    if (named->second != message.frame) {
+        error = "named as another frame's";
+        return;
     }
     std::unique_ptr<Hosted> hosted;
     if (controls_.size() >= kMaxPageControls) {
@@ -198,36 +197,55 @@ void PageControls::Create(const PageMessage& message, std::string& error) {
         hosted = Host(message, error);
     }
     if (!hosted) {
-        page_.Send(Dump(json{{"kind", "inert"}, {"proxy", proxy}}));
+        page_.Send(frame, Dump(json{{"kind", "inert"}, {"proxy", proxy}}));
         return;
     }
     HostedControl& control = *hosted->control;
     controls_.emplace(proxy, std::move(hosted));
     UpdateMirrorTimer();
-    page_.Send(Dump(json{{"kind", "members"},
-                         {"proxy", proxy},
-                         {"interface", json::parse(control.Members().DescribeInterface())},
-                         {"events", json::parse(control.Events().DescribeEvents())}}));
+    page_.Send(frame, Dump(json{{"kind", "members"},
+                                {"proxy", proxy},
+                                {"interface", json::parse(control.Members().DescribeInterface())},
+                                {"events", json::parse(control.Events().DescribeEvents())}}));
     SendMirror(proxy, control);
 }
 
-void PageControls::ForgetIdleFrames() {
-    std::set<std::string> live;
-    for (const auto& entry : controls_) live.insert(FrameName(entry.first));
-    std::erase_if(frameKeys_, [&](const auto& entry) { return !live.count(entry.first); });
+bool PageControls::AddFrame(const std::string& name, const std::string& key) {
+    if (frameKeys_.count(name)) {
+        DebugOutput("web: frame " + name + " is registered already");
+        return false;
+    }
+    if (frameKeys_.size() >= kMaxPageFrames) {
+        DebugOutput("web: frame " + name + " hosts nothing: more than " + std::to_string(kMaxPageFrames) +
+                    " frames on the page");
+        return false;
+    }
+    frameKeys_.emplace(name, key);
+    return true;
+}
+
+void PageControls::FrameGone(const std::string& name) {
+    if (!frameKeys_.erase(name)) return;
+    std::vector<std::string> gone;
+    for (const auto& entry : controls_) {
+        if (FrameName(entry.first) == name) gone.push_back(entry.first);
+    }
+    if (!gone.empty()) DebugOutput("web: frame " + name + " went; releasing its " + std::to_string(gone.size()) +
+                                   " controls");
+    for (const std::string& proxy : gone) Release(proxy);
 }
 
 void PageControls::SendMirror(const std::string& proxy, HostedControl& control) {
     json values = json::object();
     for (const auto& [name, value] : control.Mirror()) values[name] = ToJson(value);
-    page_.Send(Dump(json{{"kind", "mirror"}, {"proxy", proxy}, {"values", values}}));
+    page_.SendMirror(FrameName(proxy), proxy, Dump(json{{"kind", "mirror"}, {"proxy", proxy}, {"values", values}}));
 }
 
 void PageControls::SendEvent(const std::string& proxy, const std::string& name,
                              const std::vector<PageValue>& arguments) {
     json list = json::array();
     for (const PageValue& value : arguments) list.push_back(ToJson(value));
-    page_.Send(Dump(json{{"kind", "event"}, {"proxy", proxy}, {"name", name}, {"args", list}}));
+    page_.Send(FrameName(proxy), Dump(json{{"kind", "event"}, {"proxy", proxy}, {"name", name}, {"args", list}}));
 }
 
 void PageControls::PushMirrors() {

@@ -17,24 +17,28 @@
 // arguments) is dropped with a debug line ("web: page message dropped:
 // ..."); so is a control's failure.
 //
-// Frames: each proxy belongs to the frame whose secret key came with its
-// create (page_message.h). Its calls, puts and release must carry that key
-// and its boxes the placer key that came with it; others are dropped. A
-// proxy's name up to its last ":" names its frame: the first frame to use
-// it keeps it, so no frame can take names another frame routes by (a
-// create under another frame's name is dropped without an answer).
+// Frames: a frame's watcher (frame_message.h, in a script world the page's
+// scripts cannot reach) registers the frame's name and key when its
+// document starts (AddFrame) and says when it went (FrameGone). Each proxy
+// belongs to the frame named by its name up to its last ":", which must be
+// registered, with the key that came with the create (page_message.h): a
+// create from any other frame, or under a name nobody registered, is
+// dropped without an answer. A proxy's calls, puts and release must carry
+// that key and its boxes the placer key that came with the create; others
+// are dropped. When a frame goes, its controls are released whatever its
+// page's scripts did, and its name is forgotten. Answers go to the frame
+// of the proxy (page_side.h).
 //
 // Bounds: a page (all its frames) has at most kMaxPageControls live
 // controls, and their boxes together cover at most kMaxPageControlArea
 // device pixels (a control's surfaces grow with its box, hidden or not).
 // An object past the count stays inert; a box that would pass the area is
-// dropped, the control keeping its last box. One debug line each. Frame
-// names are kept for kMaxPageFrames frames; past that, those of frames
-// without a live control are forgotten (a frame whose document went).
+// dropped, the control keeping its last box. One debug line each. At most
+// kMaxPageFrames frames are registered at a time; later ones host nothing.
 //
-// ReleaseAll() releases every control and forgets the frames' names (at a
-// new main-frame load and before the process ends); the destructor
-// releases them too.
+// ReleaseAll() releases every control and forgets the frames (at a new
+// main-frame load and before the process ends); the destructor releases
+// them too.
 //
 // Threads: the ui thread the frames belong to.
 
@@ -70,6 +74,12 @@ public:
     PageControls& operator=(const PageControls&) = delete;
 
     void HandleMessage(std::string_view text);
+    // A frame's watcher: the frame's document started, with this name and
+    // key (false, with a debug line, when the name is taken or too many
+    // frames are registered); the frame's document went.
+    bool AddFrame(const std::string& name, const std::string& key);
+    void FrameGone(const std::string& name);
+    bool HasFrame(const std::string& name) const { return frameKeys_.count(name) != 0; }
     void PushMirrors();
     void ReleaseAll();
 
@@ -92,14 +102,13 @@ private:
     void Release(const std::string& proxy);
     // The mirror timer runs exactly while controls live.
     void UpdateMirrorTimer();
-    // Forgets the names of frames that have no live control.
-    void ForgetIdleFrames();
 
     PageSide& page_;
     ControlFrames& frames_;
     const std::vector<com::CLSID> hostable_;
     std::map<std::string, std::unique_ptr<Hosted>> controls_;
-    // A frame's name (a proxy's name up to its last ":") -> its key.
+    // A registered frame's name (its proxies' names up to their last ":")
+    // -> its key.
     std::map<std::string, std::string> frameKeys_;
     int64_t area_ = 0;  // of every live control's box
     ui::Window timerWindow_ = ui::Window::None;

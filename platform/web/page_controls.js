@@ -19,18 +19,29 @@
 // whenever it changes (checked every animation frame). A frame
 // passes its boxes to its parent by postMessage; the parent adds the frame
 // element's offset, keeps them and sends them again when the frame element
-// moves, and takes from a frame only the boxes of proxies named in it. The
-// native side's messages reach the top frame, which hands those of a
-// frame's proxy down the frame path in the proxy's name.
+// moves, and takes from a child frame only the boxes of proxies named in
+// it or in the frames below it.
 //
-// Frames: any frame, of any origin, can post to the handler. Each frame's
+// Frames: every frame has a name of its own, random, made here at
+// document start: its proxies' names begin with it. A frame tells its
+// parent its name when its document starts ("kvdControlsFrame"), and each
+// parent passes the names of the frames below up, so that every frame
+// knows which child frame each name below it came through; a child's new
+// document forgets what came through that child before. Names, never
+// positions, say which frame a box comes from.
+//
+// The native side's answers for this frame's proxies come from the
+// frame's watcher (page_frame.js, in a script world of its own) over a
+// private element, which this script hands the watcher at document start
+// with the frame's name and key, and they reach no other frame.
+//
+// Keys: any frame, of any origin, can post to the handler. Each frame's
 // messages carry its secret key, made here at document start and kept in
 // this closure, so that the native side answers a proxy only from the
 // frame that created it; its placer key goes up with its boxes, since the
 // frames above it place its controls. Every function used with the key is
 // taken before the page's own scripts run, and the key never passes
-// through anything a page could replace. A frame's proxy names carry a
-// random part too, so no other frame can take the names it is routed by.
+// through anything a page could replace.
 (function () {
   "use strict";
   if (window.__kvdControls) return;
@@ -48,20 +59,33 @@
   // Every message is an object text; the key goes in by concatenation.
   var post = function (message) { send('{"frame":"' + frameKey + '",' + stringify(message).slice(1)); };
 
-  // This frame's path from the top: the index in its parent's frames, per level.
-  var path = [];
-  try {
-    for (var w = window; w !== w.parent; w = w.parent) {
-      var frames = w.parent.frames, index = -1;
-      for (var i = 0; i < frames.length; ++i) if (frames[i] === w) { index = i; break; }
-      path.unshift(index);
-    }
-  } catch (e) { /* keep what was found */ }
-  var prefix = "f" + path.join(".") + "-" + randomKey().slice(0, 12) + ":";
+  var frameName = "f-" + randomKey().slice(0, 16);
+  var prefix = frameName + ":";
   var isTop = window === window.parent;
+  var postToParent = Function.prototype.call.bind(window.parent.postMessage, window.parent);
   var proxies = {};   // proxy name -> state
-  var childBoxes = {};   // a child frame's proxy name -> {source, box, lastBox}
+  var childBoxes = Object.create(null);   // a child frame's proxy name -> {source, box, lastBox}
+  // A frame's name below this one -> the child it came through; as many as
+  // the native side registers.
+  var childFrames = Object.create(null), childFrameCount = 0, maxChildFrames = 1024;
   var count = 0;
+
+  // The handshake with this frame's watcher (page_frame.js), over an
+  // element nobody else holds.
+  var dispatch = Function.prototype.call.bind(EventTarget.prototype.dispatchEvent);
+  var listen = Function.prototype.call.bind(EventTarget.prototype.addEventListener);
+  var unlisten = Function.prototype.call.bind(EventTarget.prototype.removeEventListener);
+  var parse = JSON.parse;
+  var FrameEvent = MouseEvent, KeysEvent = CustomEvent;
+  var channel = document.createElement("span");
+  function introduce() {
+    dispatch(document, new FrameEvent("kvdcontrolsframe", {relatedTarget: channel}));
+    dispatch(channel, new KeysEvent("kvdcontrolskeys", {detail: frameName + " " + frameKey}));
+  }
+  listen(document, "kvdcontrolswatch", introduce);
+  listen(channel, "kvdcontrolsready", function () { unlisten(document, "kvdcontrolswatch", introduce); });
+  listen(channel, "kvdcontrolsmessage", function (event) { receive(parse(event.detail)); });
+  introduce();
 
   function classOf(object) {
     var text = (object.getAttribute("classid") || "").trim();
@@ -186,7 +210,7 @@
       post({kind: "box", proxy: proxy, placer: holder.placer, left: box.left, top: box.top, width: box.width,
             height: box.height, visible: box.visible});
     } else {
-      window.parent.postMessage({kvdControlsBox: {proxy: proxy, box: box, placer: holder.placer}}, "*");
+      postToParent({kvdControlsBox: {proxy: proxy, box: box, placer: holder.placer}}, "*");
     }
   }
 
@@ -251,19 +275,6 @@
     }
   }
 
-  // The native side calls this in the top frame; a frame's proxy's
-  // messages go down its frame path.
-  function route(message) {
-    if (typeof message === "string") message = JSON.parse(message);
-    var match = /^f([\d.]*)-[0-9a-f]+:/.exec(message.proxy || "");
-    if (!match) return;
-    var target = window;
-    var steps = match[1] === "" ? [] : match[1].split(".");
-    for (var i = 0; i < steps.length && target; ++i) target = target.frames[Number(steps[i])];
-    if (target === window) receive(message);
-    else if (target) target.postMessage({kvdControlsMessage: message}, "*");
-  }
-
   // The boxes of child frames' proxies, kept so that they follow when the
   // frame element moves (the child's own view does not change then).
   function frameElementOf(source) {
@@ -274,12 +285,23 @@
   // Whether `proxy` is named in the child frame `source` or below it: a
   // frame places only its own controls.
   function ownsProxy(source, proxy) {
-    for (var i = 0; i < window.frames.length; ++i) {
-      if (window.frames[i] !== source) continue;
-      var stem = "f" + path.concat([i]).join(".");
-      return proxy.indexOf(stem + "-") === 0 || proxy.indexOf(stem + ".") === 0;
+    var colon = proxy.lastIndexOf(":");
+    return colon > 0 && childFrames[proxy.slice(0, colon)] === source;
+  }
+  // A frame's name, from the child frame `source` (its own, or relayed
+  // from below it).
+  function frameStarted(source, name, relayed) {
+    if (!relayed) {
+      // The child's new document: what came through it before is gone.
+      for (var known in childFrames) {
+        if (childFrames[known] === source) { delete childFrames[known]; --childFrameCount; }
+      }
+      for (var proxy in childBoxes) if (childBoxes[proxy].source === source) delete childBoxes[proxy];
     }
-    return false;
+    if (name in childFrames || childFrameCount >= maxChildFrames) return;
+    childFrames[name] = source;
+    ++childFrameCount;
+    if (!isTop) postToParent({kvdControlsFrame: name, relayed: true}, "*");
   }
   function reportChildBoxes() {
     Object.keys(childBoxes).forEach(function (proxy) {
@@ -302,28 +324,33 @@
   window.addEventListener("message", function (event) {
     var data = event.data;
     if (!data || typeof data !== "object") return;
-    if (data.kvdControlsMessage && event.source === window.top) {
-      receive(data.kvdControlsMessage);
+    if (typeof data.kvdControlsFrame === "string" && frameElementOf(event.source)) {
+      frameStarted(event.source, data.kvdControlsFrame, data.relayed === true);
     } else if (data.kvdControlsBox && frameElementOf(event.source) &&
                ownsProxy(event.source, String(data.kvdControlsBox.proxy))) {
       var proxy = String(data.kvdControlsBox.proxy);
       childBoxes[proxy] = {source: event.source, box: data.kvdControlsBox.box, lastBox: null,
                            placer: String(data.kvdControlsBox.placer)};
       reportChildBoxes();
-    } else if (data.kvdControlsGone) {
+    } else if (data.kvdControlsGone && frameElementOf(event.source)) {
       // A child frame's page went: its proxies' boxes are no longer ours.
       var gone = data.kvdControlsGone;
-      for (var i = 0; i < gone.length; ++i) delete childBoxes[String(gone[i])];
-      if (!isTop) window.parent.postMessage({kvdControlsGone: gone}, "*");
+      for (var i = 0; i < gone.length; ++i) {
+        var entry = childBoxes[String(gone[i])];
+        if (entry && entry.source === event.source) delete childBoxes[String(gone[i])];
+      }
+      if (!isTop) postToParent({kvdControlsGone: gone}, "*");
     }
-  });
+  }, true);
 
+  // The watcher tells the native side, which releases the frame's
+  // controls; this tells the frames above.
   window.addEventListener("pagehide", function () {
     var gone = Object.keys(proxies);
-    gone.forEach(function (proxy) { post({kind: "release", proxy: proxy}); });
-    if (!isTop && gone.length) window.parent.postMessage({kvdControlsGone: gone}, "*");
+    if (!isTop && gone.length) postToParent({kvdControlsGone: gone}, "*");
     proxies = {};
   });
 
-  Object.defineProperty(window, "__kvdControls", {value: Object.freeze({route: route})});
+  if (!isTop) postToParent({kvdControlsFrame: frameName}, "*");
+  Object.defineProperty(window, "__kvdControls", {value: Object.freeze({})});
 })();

@@ -2,7 +2,9 @@
 // The page side of hosted controls (page_controls.js) as the user script a
 // browser injects at document start into every frame, carrying the
 // hostable classes with what a page's script sees of each
-// (HostedControl::Describe).
+// (HostedControl::Describe); and the frame's watcher (page_frame.js), which
+// a browser injects beside it into every frame, in a script world of its
+// own.
 
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@ struct HostableClass {
 };
 
 std::string PageControlsScript(const std::vector<HostableClass>& hostable);
+const char* PageFrameScript();
 
 // The classes of `candidates` that can be hosted now (registered, safe for
 // scripting, with type information), described; each other one gets a

@@ -11,6 +11,7 @@ namespace {
 using nlohmann::json;
 
 constexpr size_t kMaxProxyName = 64;
+constexpr size_t kMaxFrameName = 48;
 constexpr size_t kMinKey = 16;
 constexpr size_t kMaxKey = 64;
 constexpr size_t kMaxMemberName = 255;
@@ -18,24 +19,18 @@ constexpr size_t kMaxClassId = 256;
 // The message object, its argument list and the values in it.
 constexpr int kMaxDepth = 2;
 
-bool IsProxyName(std::string_view name) {
-    if (name.empty() || name.size() > kMaxProxyName) return false;
+// 1 to `maxSize` characters of [A-Za-z0-9._-], and ":" when `colons`.
+bool IsName(std::string_view name, size_t maxSize, bool colons) {
+    if (name.empty() || name.size() > maxSize) return false;
     for (char c : name) {
         const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                        c == '_' || c == ':' || c == '-';
+                        c == '_' || c == '-' || (colons && c == ':');
         if (!ok) return false;
     }
     return true;
 }
 
-bool IsKey(std::string_view key) {
-    if (key.size() < kMinKey || key.size() > kMaxKey) return false;
-    for (char c : key) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        if (!ok) return false;
-    }
-    return true;
-}
+bool IsProxyName(std::string_view name) { return IsName(name, kMaxProxyName, true); }
 
 bool IsMemberName(std::string_view name) {
     if (name.empty() || name.size() > kMaxMemberName) return false;
@@ -113,6 +108,17 @@ std::optional<PageMessageKind> KindNamed(std::string_view name) {
 
 }  // namespace
 
+bool IsFrameName(std::string_view name) { return IsName(name, kMaxFrameName, false); }
+
+bool IsPageKey(std::string_view key) {
+    if (key.size() < kMinKey || key.size() > kMaxKey) return false;
+    for (char c : key) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!ok) return false;
+    }
+    return true;
+}
+
 std::optional<PageMessage> ParsePageMessage(std::string_view text, std::string& error) {
     if (text.size() > kMaxPageMessage) {
         error = "message too long";
@@ -154,14 +160,14 @@ std::optional<PageMessage> ParsePageMessage(std::string_view text, std::string& 
     }
     message.proxy = *proxy;
     const std::string* frame = TextMember(object, "frame");
-    if (!frame || !IsKey(*frame)) {
+    if (!frame || !IsPageKey(*frame)) {
         error = "bad frame key";
         return std::nullopt;
     }
     message.frame = *frame;
     if (message.kind == PageMessageKind::Create || message.kind == PageMessageKind::Box) {
         const std::string* placer = TextMember(object, "placer");
-        if (!placer || !IsKey(*placer)) {
+        if (!placer || !IsPageKey(*placer)) {
             error = "bad placer key";
             return std::nullopt;
         }

@@ -17,8 +17,9 @@
 // with its boxes (they place its controls), ties the proxy's boxes to the
 // frame and those above it. KEY is 16-64 characters of [A-Za-z0-9].
 //
-// ID is the proxy's name on the page: 1-64 characters of [A-Za-z0-9._:-]
-// (each frame picks a prefix of its own). NAME is an identifier of at most
+// ID is the proxy's name on the page: 1-64 characters of [A-Za-z0-9._:-];
+// up to its last ":" it names the frame, which its watcher registered with
+// its key (frame_message.h). NAME is an identifier of at most
 // 255 characters. A VALUE is null, a boolean, a number or a text of at most
 // kMaxPageText bytes; a call has at most kMaxPageArguments of them. Box
 // numbers are device pixels of the top-level page, finite and within
@@ -71,6 +72,11 @@ struct PageMessage {
     std::vector<PageValue> arguments;  // call; put: exactly one
     PageBox box;                       // box
 };
+
+// Whether `key` has the form of a KEY above.
+bool IsPageKey(std::string_view key);
+// Whether `name` can name a frame: 1-48 characters of [A-Za-z0-9._-].
+bool IsFrameName(std::string_view name);
 
 // The message in `text`; nothing, with the reason in `error`, when it does
 // not have the form above.

@@ -2,7 +2,11 @@
 
 #include <webkit2/webkit2.h>
 
+#include <memory>
+#include <optional>
+
 #include "platform/base/debug_output.h"
+#include "platform/web/frame_message.h"
 #include "platform/web/glib_ui_pump.h"
 #include "platform/web/gtk_x11_window.h"
 #include "platform/web/page_controls.h"
@@ -13,6 +17,12 @@ namespace {
 
 constexpr const char* kCloseHandler = "kvdCloseWindow";
 constexpr const char* kControlsHandler = "kvdControls";
+// The frames' watchers run in a script world of their own, whose handler a
+// page's scripts cannot reach.
+constexpr const char* kFramesHandler = "kvdFrames";
+constexpr const char* kControlsWorld = "kvdcontrols";
+// The feature with which pages' controls follow the desktop's theme.
+constexpr const char* kSystemAppearance = "UseSystemAppearance";
 
 // Runs in the top frame before the page's own scripts. The handler is taken
 // now, so a page that later replaces window.webkit still reaches us.
@@ -40,11 +50,56 @@ void OnControlsMessage(WebKitUserContentManager*, WebKitJavascriptResult* result
     g_free(text);
 }
 
+gboolean OnFrameMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                        gpointer browser) {
+    Self(browser)->FrameMessage(value, reply);
+    return TRUE;
+}
+
+// Where the answers to frames are made: one context for the process, kept
+// to its end (its JavaScriptCore machine is made once, never torn down
+// under a page's feet), made at the first answer, once WebKit runs.
+JSCContext* ReplyContext() {
+    static JSCContext* const context = jsc_context_new();
+    return context;
+}
+
+// A frame's poll, answered once with a list of texts; unanswered, the
+// frame's script sees it refused.
+FrameMailboxes::Reply ReplyTo(WebKitScriptMessageReply* reply) {
+    struct Pending {
+        explicit Pending(WebKitScriptMessageReply* reply) : reply(webkit_script_message_reply_ref(reply)) {}
+        ~Pending() { webkit_script_message_reply_unref(reply); }
+        Pending(const Pending&) = delete;
+        Pending& operator=(const Pending&) = delete;
+        WebKitScriptMessageReply* reply;
+    };
+    auto pending = std::make_shared<Pending>(reply);
+    return [pending](std::vector<std::string> messages) {
+        std::vector<const char*> texts;
+        for (const std::string& message : messages) texts.push_back(message.c_str());
+        texts.push_back(nullptr);
+        JSCValue* list = jsc_value_new_array_from_strv(ReplyContext(), texts.data());
+        webkit_script_message_reply_return_value(pending->reply, list);
+        g_object_unref(list);
+    };
+}
+
 gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer browser) {
     return Self(browser)->ScriptDialog(dialog) ? TRUE : FALSE;
 }
 
 void OnClose(WebKitWebView*, gpointer browser) { Self(browser)->CloseRequested(); }
+
+gboolean OnPrint(WebKitWebView*, WebKitPrintOperation* operation, gpointer browser) {
+    Self(browser)->PrintRequested(operation);
+    return TRUE;  // WebKit shows no dialog of its own
+}
+
+gboolean OnUserInput(GtkWidget*, GdkEvent*, gpointer browser) {
+    Self(browser)->UserActed();
+    return FALSE;
+}
 
 void OnCloseMessage(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer browser) {
     Self(browser)->CloseRequested();
@@ -66,6 +121,21 @@ void AddScript(WebKitUserContentManager* content, const char* source, WebKitUser
     g_signal_connect(content, ("script-message-received::" + std::string(handler)).c_str(), onMessage, browser);
 }
 
+// Injects `source` at document start into every frame, in the script world
+// kControlsWorld, with the message handler `handler` whose messages expect
+// a reply and go to `onMessage`.
+void AddWorldScript(WebKitUserContentManager* content, const char* source, const char* handler, GCallback onMessage,
+                    gpointer browser) {
+    g_signal_connect(content, ("script-message-with-reply-received::" + std::string(handler)).c_str(), onMessage,
+                     browser);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, handler, kControlsWorld);
+    WebKitUserScript* script =
+        webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kControlsWorld, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+}
+
 }  // namespace
 
 WebKitBrowser::WebKitBrowser(WebKitWebContext* context, GtkWidget* slot, BrowserHost& host,
@@ -85,6 +155,9 @@ WebKitBrowser::WebKitBrowser(WebKitWebContext* context, GtkWidget* slot, Browser
     g_signal_connect(view_, "script-dialog", G_CALLBACK(OnScriptDialog), this);
     g_signal_connect(view_, "close", G_CALLBACK(OnClose), this);
     g_signal_connect(view_, "create", G_CALLBACK(OnCreate), this);
+    g_signal_connect(view_, "print", G_CALLBACK(OnPrint), this);
+    g_signal_connect(view_, "button-press-event", G_CALLBACK(OnUserInput), this);
+    g_signal_connect(view_, "key-press-event", G_CALLBACK(OnUserInput), this);
 
     GtkWidget* widget = GTK_WIDGET(view_);
     gtk_box_pack_start(GTK_BOX(slot), widget, TRUE, TRUE, 0);
@@ -94,6 +167,7 @@ WebKitBrowser::WebKitBrowser(WebKitWebContext* context, GtkWidget* slot, Browser
 WebKitBrowser::~WebKitBrowser() {
     // The controls go first: their windows and threads end before the page.
     controls_.reset();
+    mailboxes_.Clear();
     frames_.reset();
     pump_.reset();
     g_signal_handlers_disconnect_by_data(view_, this);
@@ -114,6 +188,7 @@ void WebKitBrowser::StartControls() {
     for (const HostableClass& hostableClass : hostable) classes.push_back(hostableClass.clsid);
     frames_ = std::make_unique<TopLevelFrames>();
     controls_ = std::make_unique<PageControls>(static_cast<PageSide&>(*this), *frames_, std::move(classes));
+    AddWorldScript(content_, PageFrameScript(), kFramesHandler, G_CALLBACK(OnFrameMessage), this);
     AddScript(content_, PageControlsScript(hostable).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, kControlsHandler,
               G_CALLBACK(OnControlsMessage), this);
     pump_ = std::make_unique<GlibUiPump>();
@@ -148,6 +223,7 @@ bool WebKitBrowser::ScriptDialog(WebKitScriptDialog* dialog) {
         webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
         return true;
     }
+    UseUserActions();
     MessageRequest request;
     request.text = webkit_script_dialog_get_message(dialog);
     request.caption = kMessageCaption;
@@ -161,12 +237,55 @@ bool WebKitBrowser::ScriptDialog(WebKitScriptDialog* dialog) {
     return true;
 }
 
-void WebKitBrowser::ReleasePageControls() {
-    if (controls_) controls_->ReleaseAll();
+void WebKitBrowser::ApplyOptions(const BrowserOptions& options) {
+    Browser::ApplyOptions(options);
+    WebKitSettings* settings = webkit_web_view_get_settings(view_);
+    WebKitFeatureList* features = webkit_settings_get_all_features();
+    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+        WebKitFeature* feature = webkit_feature_list_get(features, i);
+        if (g_strcmp0(webkit_feature_get_identifier(feature), kSystemAppearance) == 0) {
+            webkit_settings_set_feature_enabled(settings, feature, options.themes);
+        }
+    }
+    webkit_feature_list_unref(features);
 }
 
-void WebKitBrowser::LoadStarted() {
+void WebKitBrowser::ReleasePageControls() {
     if (controls_) controls_->ReleaseAll();
+    mailboxes_.Clear();
+}
+
+void WebKitBrowser::LoadStarted() { ReleasePageControls(); }
+
+void WebKitBrowser::FrameMessage(JSCValue* value, WebKitScriptMessageReply* reply) {
+    std::string error = "not a text";
+    std::optional<platform::web::FrameMessage> message;
+    if (jsc_value_is_string(value)) {
+        gchar* text = jsc_value_to_string(value);
+        message = ParseFrameMessage(text != nullptr ? text : "", error);
+        g_free(text);
+    }
+    if (!message || !controls_) {
+        if (!message) DebugOutput("web: frame message dropped: " + error);
+        webkit_script_message_reply_return_error_message(reply, "refused");
+        return;
+    }
+    const bool taken = message->kind == FrameMessageKind::Frame  ? controls_->AddFrame(message->name, message->key)
+                       : message->kind == FrameMessageKind::Poll ? controls_->HasFrame(message->name)
+                                                                 : true;
+    if (!taken) {
+        webkit_script_message_reply_return_error_message(reply, "refused");
+        return;
+    }
+    if (message->kind == FrameMessageKind::Gone) {
+        controls_->FrameGone(message->name);
+        mailboxes_.Forget(message->name);
+    }
+    if (message->kind == FrameMessageKind::Poll) {
+        mailboxes_.Poll(message->name, ReplyTo(reply));
+    } else {
+        ReplyTo(reply)({});
+    }
 }
 
 void WebKitBrowser::ControlsMessage(const std::string& text) {
@@ -187,13 +306,29 @@ void WebKitBrowser::ControlsMessage(const std::string& text) {
     controls_->HandleMessage(text);
 }
 
-void WebKitBrowser::Send(const std::string& message) {
-    // A message is a JSON object, itself a script expression.
-    const std::string script = "window.__kvdControls && window.__kvdControls.route(" + message + ");";
-    webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+void WebKitBrowser::Send(const std::string& frame, const std::string& message) { mailboxes_.Post(frame, message); }
+
+void WebKitBrowser::SendMirror(const std::string& frame, const std::string& proxy, const std::string& message) {
+    mailboxes_.Post(frame, message, proxy);
+}
+
+void WebKitBrowser::PrintRequested(WebKitPrintOperation* operation) {
+    const bool userActed = userActions_ != userActionsUsed_;
+    UseUserActions();
+    if (!userActed) {
+        DebugOutput("web: print refused: not the first request for a box since a click or key press in the page");
+        return;
+    }
+    GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(view_));
+    const bool shown = ShowOneBox([&] {
+        DebugOutput("web: print dialog");
+        webkit_print_operation_run_dialog(operation, GTK_IS_WINDOW(window) ? GTK_WINDOW(window) : nullptr);
+    });
+    if (!shown) DebugOutput("web: print refused: a box is open");
 }
 
 void WebKitBrowser::CloseRequested() {
+    UseUserActions();
     MessageRequest request;
     request.text = kCloseWindowPrompt;
     request.caption = kMessageCaption;

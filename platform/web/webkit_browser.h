@@ -15,21 +15,38 @@
 //     signal does the same. Not handled, nothing happens.
 //   - Before-unload questions are confirmed without asking, so a
 //     navigation the host starts is never held up.
+//   - A page's print request (print(), from any frame) opens the print
+//     dialog over the page's window only when it is the page's first
+//     request for a box (print, script box or close) since the user last
+//     clicked or pressed a key in the view, and only as the one box of
+//     browser.h; otherwise it does nothing but a debug line ("web: print
+//     refused: ..."). So no page can open print dialogs one after the
+//     other, nor beside another box or after it.
 //   - window.open and links to new windows open nothing.
+//   - Options: `themes` turns on WebKit's UseSystemAppearance, with which
+//     pages' form controls (and the colours pages leave to the browser)
+//     follow the desktop's GTK theme; the other options have no
+//     counterpart in WebKit.
 //   - Controls: with hostable classes, the page side of hosted controls
 //     (page_controls.js) runs at document start in every frame, and its
-//     messages reach a PageControls whose answers run in the top frame.
+//     messages reach a PageControls. Beside it in every frame runs the
+//     frame's watcher (page_frame.js), in a script world of its own: it
+//     registers the frame, takes the answers for its frame from the
+//     frame's mailbox (frame_mailboxes.h) and says when the frame's
+//     document goes, which releases its controls.
 //     Controls show in frames embedded in the browser's X window
 //     (top_level_frames.h); this thread's ui messages are dispatched from
 //     the GLib loop (glib_ui_pump.h), the mirrors' ui timer among them.
 //     A new main-frame load, a page's pagehide and the
 //     browser's end release the controls.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/web/browser.h"
+#include "platform/web/frame_mailboxes.h"
 #include "platform/web/page_controls_script.h"
 #include "platform/web/page_side.h"
 
@@ -38,6 +55,9 @@ typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
 typedef struct _WebKitScriptDialog WebKitScriptDialog;
+typedef struct _WebKitPrintOperation WebKitPrintOperation;
+typedef struct _WebKitScriptMessageReply WebKitScriptMessageReply;
+typedef struct _JSCValue JSCValue;
 
 namespace platform::web {
 
@@ -56,24 +76,36 @@ public:
 
     void Navigate(const std::string& target) override;
     void ReleasePageControls() override;
+    void ApplyOptions(const BrowserOptions& options) override;
 
     // For the GTK signal handlers.
     void LoadFinished();
     bool ScriptDialog(WebKitScriptDialog* dialog);
     void CloseRequested();
+    void PrintRequested(WebKitPrintOperation* operation);
+    void UserActed() { ++userActions_; }
     void LoadStarted();
     void ControlsMessage(const std::string& text);
+    void FrameMessage(JSCValue* value, WebKitScriptMessageReply* reply);
 
 private:
-    void Send(const std::string& message) override;
+    void Send(const std::string& frame, const std::string& message) override;
+    void SendMirror(const std::string& frame, const std::string& proxy, const std::string& message) override;
     void StartControls();
+    // The page's request for a box uses up the user's clicks and key presses.
+    void UseUserActions() { userActionsUsed_ = userActions_; }
 
     WebKitUserContentManager* content_ = nullptr;
     WebKitWebView* view_ = nullptr;
     std::vector<com::CLSID> candidates_;
     bool controlsChecked_ = false;
+    // Clicks and key presses in the view, and how many of them the page's
+    // requests for a box have used up.
+    uint64_t userActions_ = 0;
+    uint64_t userActionsUsed_ = 0;
     std::unique_ptr<TopLevelFrames> frames_;
     std::unique_ptr<PageControls> controls_;
+    FrameMailboxes mailboxes_;
     std::unique_ptr<GlibUiPump> pump_;
 };
 

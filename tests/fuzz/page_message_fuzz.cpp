@@ -1,5 +1,5 @@
 // A page's message text as the native side of hosted controls reads it:
-// parsed and checked; a box then places a control frame of the headless ui,
+// parsed and checked (also as a frame watcher's message); a box then places a control frame of the headless ui,
 // and a call or put is checked against the members of the com stand-in's
 // test object, converted and invoked on it. Whatever
 // the text, the result is a message or a refusal, never a crash or a leak.
@@ -12,6 +12,7 @@
 #include "platform/com/com_ptr.h"
 #include "platform/web/control_members.h"
 #include "platform/web/dispatch_arguments.h"
+#include "platform/web/frame_message.h"
 #include "platform/web/object_class_id.h"
 #include "platform/web/page_message.h"
 #include "platform/web/top_level_frames.h"
@@ -23,8 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const ControlMembers members =
         *ControlMembers::FromTypeInfo(comtest::TestTypeLib().InfoOf(comtest::kTestObjectTable));
 
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    std::string frameError;
+    if (!ParseFrameMessage(text, frameError) && frameError.empty()) std::abort();  // a refusal always says why
     std::string error;
-    const auto message = ParsePageMessage(std::string_view(reinterpret_cast<const char*>(data), size), error);
+    const auto message = ParsePageMessage(text, error);
     if (!message) {
         if (error.empty()) std::abort();  // a refusal always says why
         return 0;

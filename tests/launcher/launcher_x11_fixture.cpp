@@ -73,6 +73,32 @@ void Click(Display* display, int x, int y) {
     XFlush(display);
 }
 
+std::vector<Window> ViewableTopLevels(Display* display) {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    std::vector<Window> viewable;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) return viewable;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, children[i], &attributes) != 0 && attributes.map_state == IsViewable &&
+            attributes.c_class == InputOutput) {
+            viewable.push_back(children[i]);
+        }
+    }
+    if (children != nullptr) XFree(children);
+    return viewable;
+}
+
+void PressEscapeIn(Display* display, Window window) {
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    const KeyCode escape = XKeysymToKeycode(display, XK_Escape);
+    XTestFakeKeyEvent(display, escape, True, 0);
+    XTestFakeKeyEvent(display, escape, False, 0);
+    XFlush(display);
+}
+
 bool PressEnterIn(Display* display, const std::string& title) {
     if (!RunGlibUntil([&] { return FocusedWindowTitled(display, title) != 0; })) return false;
     const KeyCode enter = XKeysymToKeycode(display, XK_Return);

@@ -154,6 +154,11 @@ Window FocusedWindowTitled(Display* display, const std::string& title);
 bool PressEnterIn(Display* display, const std::string& title);
 // A click of the first button at (x, y) of the screen.
 void Click(Display* display, int x, int y);
+// The top-level windows the X server shows.
+std::vector<Window> ViewableTopLevels(Display* display);
+// Gives the keyboard to `window`, as a window manager would, and presses
+// Escape there.
+void PressEscapeIn(Display* display, Window window);
 using testsupport::RunGlibUntil;
 
 class LauncherProgramX11 : public LauncherX11 {

@@ -106,25 +106,6 @@ TEST_F(LauncherX11, QuestionBoxTakesTheKeyboardAndEnterGivesItsDefaultButton) {
     qnutils::FinalizeQNLangUtils();
 }
 
-// The top-level windows the X server shows.
-int ViewableTopLevels(Display* display) {
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) return -1;
-    int viewable = 0;
-    for (unsigned i = 0; i < count; ++i) {
-        XWindowAttributes attributes{};
-        if (XGetWindowAttributes(display, children[i], &attributes) != 0 && attributes.map_state == IsViewable &&
-            attributes.c_class == InputOutput) {
-            ++viewable;
-        }
-    }
-    if (children != nullptr) XFree(children);
-    return viewable;
-}
-
 // The launcher's lesson page: a block, an alert on load, an empty frame,
 // and an exit button that closes the window.
 constexpr const char* kLessonPage =
@@ -190,7 +171,7 @@ TEST_F(LauncherProgramX11, ShowsItsPageOverTheWorkAreaAndItsExitButtonEndsItAndI
     EXPECT_EQ(shot.At(440, 410), button) << shot.Path();
     Display* display = XOpenDisplay(GtkSession::Get().DisplayName().c_str());
     ASSERT_NE(display, nullptr);
-    EXPECT_EQ(ViewableTopLevels(display), 1) << "the launcher's window and no alert box";
+    EXPECT_EQ(ViewableTopLevels(display).size(), 1u) << "the launcher's window and no alert box";
 
     // The exit button asks the question of the package's language file.
     Click(display, 520, 440);
@@ -252,7 +233,7 @@ TEST_F(LauncherProgramX11, ACloseStormFromThePageAndAFrameAsksOnceAndYesEndsIt) 
     ASSERT_NE(display, nullptr);
     ASSERT_TRUE(RunGlibUntil([&] { return FocusedWindowTitled(display, "确认") != 0; }));
     Screenshot("launcher_close_storm_question");
-    EXPECT_EQ(ViewableTopLevels(display), 2) << "the launcher's window and one question";
+    EXPECT_EQ(ViewableTopLevels(display).size(), 2u) << "the launcher's window and one question";
     ASSERT_TRUE(PressEnterIn(display, "确认"));
     XCloseDisplay(display);
 

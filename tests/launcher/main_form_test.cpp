@@ -19,6 +19,7 @@
 #include "platform/base/message_box_flags.h"
 #include "platform/base/message_box_interceptor.h"
 #include "platform/com/hresult.h"
+#include "platform/forms/tapplication.h"
 #include "platform/web/browser.h"
 #include "qnutils/text_case.h"
 #include "tests/launcher/main_form_fixture.h"
@@ -185,6 +186,34 @@ TEST_F(MainFormTest, YesNavigatesToBlankAtTheNextTickAndItsCompletionCleansUpAtT
     EXPECT_EQ(Quits(), 1) << "a launcher the walk did not end still ends";
 }
 
+// The browser's options as the window was designed: not silent, forms'
+// auto-complete and themes on, boxes' captions left alone.
+TEST_F(MainFormTest, TheBrowserGetsTheDesignedOptions) {
+    StartShowing();
+    EXPECT_FALSE(form_->WB->Silent());
+    EXPECT_EQ(form_->WB->UserInterfaceOptions(),
+              uint32_t{platform::forms::EnablesFormsAutoComplete | platform::forms::EnableThemes});
+    EXPECT_FALSE(form_->WB->ReplaceCaption());
+    EXPECT_EQ(Browser().Options(),
+              (platform::web::BrowserOptions{.formsAutoComplete = true, .themes = true}));
+}
+
+// A page that never yields never lets "about:blank" load: the clean-up
+// comes kBlankWaitMs after the navigation was asked for, once.
+TEST_F(MainFormTest, BlankNotReachedAfterYesCleansUpWhenTheWaitIsOver) {
+    StartShowing();
+    answer_ = platform::IDYES;
+    EXPECT_TRUE(Raise(launcher::AppStr().ConfirmCloseWnd1(), platform::web::kCloseWindowType));
+    Advance(10);
+    ASSERT_EQ(Navigations().back(), "about:blank");
+    platform::DebugCapture debug;
+    Advance(launcher::kBlankWaitMs - 10);
+    EXPECT_FALSE(CleanedUp());
+    Advance(10);
+    EXPECT_EQ(killed_, std::vector<std::string>{"kvd-lesson"});
+    EXPECT_TRUE(debug.Contains("brannock: about:blank not reached in 3000 ms"));
+}
+
 // A page that asks to close again and again (window.close() in a loop, from
 // any frame): while the question is open its requests are answered without
 // another box, and after Yes none asks again; Yes still ends it.
@@ -243,6 +272,19 @@ TEST_F(MainFormTest, AClosedWindowAndTheEndSignalsReachTheCleanUpWhichRemovesThe
         EXPECT_EQ(killed_, std::vector<std::string>{"kvd-lesson"});
         form_.reset();
     }
+}
+
+// The display gone: the process is about to end without its loop, and
+// the folder goes first; nothing else is ended.
+TEST_F(MainFormTest, ALostDisplayRemovesThePackagesFolder) {
+    Start(PackageEnvironment({{.name = "index.htm", .data = "<html/>"}}));
+    const std::string folder = form_->TempDir();
+    platform::forms::Application().DisplayLost();
+    EXPECT_EQ(removed_, std::vector<std::string>{folder});
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_TRUE(killed_.empty());
+    form_.reset();
+    EXPECT_FALSE(platform::forms::Application().OnDisplayLost) << "left with the window";
 }
 
 TEST_F(MainFormTest, AFailedStartUpLeavesTheWindowWithoutAPageAndTheLoopRunning) {

@@ -51,6 +51,28 @@ TEST_F(EmbeddedBrowserTest, TheBrowserComesWithThePeerAndTakesANavigationAskedFo
     EXPECT_EQ(wb_->BoundsRect(), TRect::FromSize(0, 0, 640, 480));
 }
 
+// The options are published properties; the browser gets them when it is
+// made and whenever they change.
+TEST_F(EmbeddedBrowserTest, TheOptionsArePublishedAndReachTheBrowser) {
+    const ClassInfo& info = wb_->GetClassInfo();
+    ASSERT_NE(info.Find("Silent"), nullptr);
+    ASSERT_NE(info.Find("ReplaceCaption"), nullptr);
+    const PropInfo* options = info.Find("UserInterfaceOptions");
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(options->Kind(), PropKind::Set);
+    EXPECT_EQ(std::get<int64_t>(options->Get(*wb_)), 0);
+
+    options->Set(*wb_, PropValue{int64_t{EnableThemes}});
+    wb_->SetSilent(true);
+    form_->Show();
+    EXPECT_EQ(Browser().Options(), (platform::web::BrowserOptions{.silent = true, .themes = true}));
+    wb_->SetUserInterfaceOptions(EnablesFormsAutoComplete | EnableThemes);
+    wb_->SetSilent(false);
+    wb_->SetReplaceCaption(true);
+    EXPECT_EQ(Browser().Options(),
+              (platform::web::BrowserOptions{.formsAutoComplete = true, .themes = true, .replaceCaption = true}));
+}
+
 TEST_F(EmbeddedBrowserTest, ACompletedNavigationReachesTheHandlerAndTheDebugOutput) {
     form_->Show();
     std::vector<std::string> urls;

@@ -51,6 +51,12 @@ void PageControlsTest::TearDown() {
 }
 
 void PageControlsTest::Send(json message, const FrameKeys& from) {
+    if (registerFrames_ && message["kind"] == "create" && message["proxy"].is_string()) {
+        const std::string proxy = message["proxy"];
+        const size_t colon = proxy.rfind(':');
+        const std::string frame = colon == std::string::npos ? std::string() : proxy.substr(0, colon);
+        if (!controls_.HasFrame(frame)) controls_.AddFrame(frame, from.frame);
+    }
     message["frame"] = from.frame;
     if (message["kind"] == "create" || message["kind"] == "box") message["placer"] = from.placer;
     controls_.HandleMessage(message.dump());

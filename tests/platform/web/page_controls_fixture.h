@@ -27,10 +27,17 @@ using nlohmann::json;
 inline constexpr com::CLSID kPlayer{0xBF478CE6, 0x5492, 0x4BD1, {0x8D, 0xC7, 0xC4, 0xE5, 0xB5, 0x6A, 0xA3, 0x9C}};
 inline constexpr const char* kPlayerClassId = "clsid:BF478CE6-5492-4BD1-8DC7-C4E5B56AA39C";
 
-// The page side: every message the native side sends, parsed, in order.
+// The page side: every message the native side sends, parsed, in order,
+// and the frame each was for.
 class ScriptedPage : public platform::web::PageSide {
 public:
-    void Send(const std::string& message) override { messages.push_back(json::parse(message)); }
+    void Send(const std::string& frame, const std::string& message) override {
+        messages.push_back(json::parse(message));
+        frames.push_back(frame);
+    }
+    void SendMirror(const std::string& frame, const std::string&, const std::string& message) override {
+        Send(frame, message);
+    }
     // The last message of `kind` for `proxy` (null when none).
     json Last(const std::string& kind, const std::string& proxy) const;
     // "kind" of each message since the last TakeKinds (with the event's
@@ -38,6 +45,7 @@ public:
     std::vector<std::string> TakeKinds();
 
     std::vector<json> messages;
+    std::vector<std::string> frames;
 
 private:
     size_t taken_ = 0;
@@ -67,7 +75,9 @@ protected:
     void TearDown() override;
 
     // A message of the page's frame `from`: its frame key added, and its
-    // placer key to a create or a box.
+    // placer key to a create or a box. A create registers its proxy's frame
+    // with `from`'s key first, as the frame's watcher would have, unless
+    // registerFrames_ is cleared or the frame is registered.
     void Send(json message, const FrameKeys& from = kPageFrame);
     // The page's messages.
     void Create(const std::string& proxy, const std::string& classId, const FrameKeys& from = kPageFrame);
@@ -80,6 +90,7 @@ protected:
     json Mirrored(const std::string& proxy, const std::string& name) const;
 
     testsupport::TempDir root_;
+    bool registerFrames_ = true;
     ScriptedPage page_;
     RecordedFrames frames_;
     platform::web::PageControls controls_{page_, frames_, HostableClasses()};

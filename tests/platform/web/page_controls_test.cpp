@@ -9,6 +9,7 @@
 
 #include "platform/base/debug_output.h"
 #include "platform/com/class_registry.h"
+#include "platform/web/frame_mailboxes.h"
 #include "tests/platform/web/page_controls_fixture.h"
 #include "tests/platform/web/scripting_safety_controls.h"
 
@@ -247,20 +248,83 @@ TEST_F(PageControlsTest, AProxyAnswersOnlyItsOwnFrame) {
     EXPECT_TRUE(ui::IsWindowVisible(frames_.made[1]));
 }
 
-// Frame names are kept for a bounded number of frames: a page whose frames
-// come and go by the thousand still hosts, and a frame with a live control
-// keeps its name.
-TEST_F(PageControlsTest, FrameNamesStayBoundedAndFramesWithControlsKeepTheirs) {
-    const FrameKeys foreign{"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"};
-    Create("f-live:1", kPlayerClassId);
-    for (size_t i = 0; i < kMaxPageFrames; ++i) {
-        Create("f" + std::to_string(i) + "-gone:1", "clsid:00000000-1111-2222-3333-444444444444", foreign);
-    }
-    Create("f-new:1", kPlayerClassId, foreign);
-    EXPECT_FALSE(page_.Last("members", "f-new:1").is_null());
+// Frames come from their watchers: a create under a frame nobody
+// registered is dropped unanswered; a registered name is not taken again;
+// when a frame goes, its controls are released (whatever its page did) and
+// its name is forgotten, while other frames' controls stay; answers go to
+// the proxy's own frame.
+TEST_F(PageControlsTest, ControlsBelongToRegisteredFramesAndGoWithTheirFrame) {
+    registerFrames_ = false;
+    const FrameKeys other{"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"};
     platform::DebugCapture debug;
-    Create("f-live:2", kPlayerClassId, foreign);
-    EXPECT_TRUE(debug.Contains("web: page message dropped: f-live:2: named as another frame's"));
+    Create("f-a:1", kPlayerClassId);
+    EXPECT_EQ(Dropped(debug.Lines()), std::vector<std::string>{"web: page message dropped: f-a:1: no frame f-a"});
+    EXPECT_TRUE(page_.messages.empty());
+
+    ASSERT_TRUE(controls_.AddFrame("f-a", kPageFrame.frame));
+    EXPECT_FALSE(controls_.AddFrame("f-a", other.frame));
+    ASSERT_TRUE(controls_.AddFrame("f-b", other.frame));
+    Create("f-a:1", kPlayerClassId);
+    Create("f-a:2", kPlayerClassId);
+    Create("f-b:1", kPlayerClassId, other);
+    ASSERT_EQ(controls_.Count(), 3u);
+    for (size_t i = 0; i < page_.messages.size(); ++i) {
+        const std::string proxy = page_.messages[i]["proxy"];
+        EXPECT_EQ(page_.frames[i], proxy.substr(0, proxy.rfind(':'))) << page_.messages[i].dump();
+    }
+
+    controls_.FrameGone("f-a");
+    EXPECT_EQ(controls_.Count(), 1u);
+    EXPECT_FALSE(controls_.HasFrame("f-a"));
+    EXPECT_FALSE(ui::IsWindow(frames_.made[0]));
+    EXPECT_FALSE(ui::IsWindow(frames_.made[1]));
+    EXPECT_TRUE(ui::IsWindow(frames_.made[2]));
+    EXPECT_TRUE(debug.Contains("web: frame f-a went; releasing its 2 controls"));
+    Create("f-a:3", kPlayerClassId);
+    EXPECT_EQ(controls_.Count(), 1u);
+    controls_.FrameGone("f-a");  // twice: nothing more
+    Put("f-b:1", "ShowProgressBar", true, other);
+    EXPECT_EQ(Mirrored("f-b:1", "ShowProgressBar"), true);
+}
+
+// At most kMaxPageFrames frames are registered at a time; one that goes
+// makes room for the next.
+TEST_F(PageControlsTest, RegisteredFramesAreBounded) {
+    for (size_t i = 0; i < kMaxPageFrames; ++i) {
+        ASSERT_TRUE(controls_.AddFrame("f-" + std::to_string(i), kPageFrame.frame));
+    }
+    platform::DebugCapture debug;
+    EXPECT_FALSE(controls_.AddFrame("f-new", kPageFrame.frame));
+    EXPECT_TRUE(debug.Contains("web: frame f-new hosts nothing: more than 1024 frames on the page"));
+    controls_.FrameGone("f-0");
+    EXPECT_TRUE(controls_.AddFrame("f-new", kPageFrame.frame));
+}
+
+// The page side of a page that never yields: its frame takes no messages,
+// while the mirror timer sends each control's mirror every 100 ms. Each
+// control keeps one mirror waiting.
+TEST_F(PageControlsTest, AFrameThatTakesNoMessagesHoldsOneMirrorPerControl) {
+    struct Mailboxes : PageSide {
+        void Send(const std::string& frame, const std::string& message) override { boxes.Post(frame, message); }
+        void SendMirror(const std::string& frame, const std::string& proxy, const std::string& message) override {
+            boxes.Post(frame, message, proxy);
+        }
+        FrameMailboxes boxes;
+    } page;
+    PageControls controls(page, frames_, {kSafeControl});
+    ASSERT_TRUE(controls.AddFrame("f-hung", kPageFrame.frame));
+    for (size_t i = 1; i <= kMaxPageControls; ++i) {
+        controls.HandleMessage(json{{"kind", "create"},
+                                    {"proxy", "f-hung:" + std::to_string(i)},
+                                    {"classid", ClassIdOf(kSafeControl)},
+                                    {"frame", kPageFrame.frame},
+                                    {"placer", kPageFrame.placer}}
+                                   .dump());
+    }
+    ASSERT_EQ(controls.Count(), kMaxPageControls);
+    for (int push = 0; push < 600; ++push) controls.PushMirrors();  // a minute of them
+    // Each control's members and one mirror.
+    EXPECT_EQ(page.boxes.Queued("f-hung"), 2 * kMaxPageControls);
 }
 
 // A page of a thousand objects: the first kMaxPageControls are hosted, the

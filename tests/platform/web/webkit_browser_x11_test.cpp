@@ -8,6 +8,8 @@
 // holds up the host's navigation.
 #include "tests/platform/web/webkit_fixture.h"
 
+#include <gtk/gtk.h>
+
 #include <string>
 #include <vector>
 
@@ -84,6 +86,26 @@ TEST_F(WebKitBrowserTest, ABeforeUnloadQuestionIsConfirmedWithoutAskingTheHost) 
     EXPECT_EQ(navigations_.back(), "about:blank");
     EXPECT_TRUE(requests_.empty());
     EXPECT_TRUE(debug.Contains("web: before-unload confirmed"));
+}
+
+// EnableThemes: with it, what a page leaves to the browser (its canvas,
+// its controls) follows the desktop's theme, here a dark one; without it,
+// WebKit's own light look stays.
+TEST_F(WebKitBrowserTest, EnableThemesLetsPagesFollowTheDesktopsTheme) {
+    GtkSettings* desktop = gtk_settings_get_default();
+    g_object_set(desktop, "gtk-application-prefer-dark-theme", TRUE, nullptr);
+    const std::string page = Page("plain.htm", "<html><body>plain</body></html>");
+    const auto canvas = [] { return PixelAt(400, 300); };
+    wb_->Navigate(page);
+    ASSERT_TRUE(RunGlibUntil([&] { return navigations_.size() == 1; }));
+    EXPECT_TRUE(RunGlibUntil([&] { return canvas() == Rgb{255, 255, 255}; })) << Screenshot("themes_off");
+
+    wb_->SetUserInterfaceOptions(platform::forms::EnableThemes);
+    wb_->Navigate(page);
+    ASSERT_TRUE(RunGlibUntil([&] { return navigations_.size() == 2; }));
+    EXPECT_TRUE(RunGlibUntil([&] { return canvas().red < 80 && canvas().green < 80 && canvas().blue < 80; }))
+        << Screenshot("themes_on");
+    g_object_set(desktop, "gtk-application-prefer-dark-theme", FALSE, nullptr);
 }
 
 TEST(WebKitBackendChoice, KvdWebNullKeepsTheNullBrowser) {
