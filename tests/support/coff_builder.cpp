@@ -16,9 +16,9 @@ constexpr size_t kSymbolEntry = 18;
 
 size_t AlignUp(size_t value, size_t to) { return (value + to - 1) / to * to; }
 
-uint32_t SizeOf(const CoffSectionSpec& spec) { return spec.size.value_or(static_cast<uint32_t>(spec.data.size())); }
+uint32_t SizeOf(const CoffSectionSpec& section) { return section.size.value_or(static_cast<uint32_t>(section.data.size())); }
 
-bool IsBss(const CoffSectionSpec& spec) { return spec.name == ".bss" && (spec.flags & kBss) != 0; }
+bool IsBss(const CoffSectionSpec& section) { return section.name == ".bss" && (section.flags & kBss) != 0; }
 
 void Place(DspImage& image, uint32_t address, const std::vector<uint8_t>& bytes) {
     for (size_t i = 0; i < bytes.size(); ++i) image[static_cast<uint32_t>(address + i)] = bytes[i];
@@ -104,14 +104,14 @@ CoffBuilder& CoffBuilder::Section(CoffSectionSpec section) {
 }
 
 CoffBuilder& CoffBuilder::Cinit(std::vector<CinitRecordSpec> records, std::vector<uint8_t> tail, std::string name) {
-    CoffSectionSpec spec{.name = std::move(name), .data = CinitData(records, tail), .flags = kCopy};
-    sections_.push_back({std::move(spec), CinitLayout(records)});
+    CoffSectionSpec section{.name = std::move(name), .data = CinitData(records, tail), .flags = kCopy};
+    sections_.push_back({std::move(section), CinitLayout(records)});
     return *this;
 }
 
 bool CoffBuilder::HasStringTable() const {
     const bool longNames = std::any_of(sections_.begin(), sections_.end(),
-                                       [](const Entry& entry) { return entry.spec.name.size() > kInlineName; }) ||
+                                       [](const Entry& entry) { return entry.section.name.size() > kInlineName; }) ||
                            std::any_of(symbolList_.begin(), symbolList_.end(),
                                        [](const CoffSymbolSpec& symbol) { return symbol.name.size() > kInlineName; });
     return stringTable_ && (longNames || stringTableSizeWord_.has_value());
@@ -148,27 +148,27 @@ size_t CoffBuilder::SectionHeadersEnd() const {
     return OptionalHeaderEnd() + sections_.size() * (version_ == CoffVersion::Coff2 ? 48 : 40);
 }
 
-void CoffBuilder::PutSectionHeader(std::vector<uint8_t>& out, size_t at, const CoffSectionSpec& spec,
+void CoffBuilder::PutSectionHeader(std::vector<uint8_t>& out, size_t at, const CoffSectionSpec& section,
                                    uint32_t rawOffset, uint32_t relocationOffset, uint32_t nameOffset) const {
-    if (spec.name.size() > kInlineName) {
+    if (section.name.size() > kInlineName) {
         Put32(out, at + 4, nameOffset);  // the first name word stays 0
     } else {
-        std::copy(spec.name.begin(), spec.name.end(), out.begin() + static_cast<ptrdiff_t>(at));
+        std::copy(section.name.begin(), section.name.end(), out.begin() + static_cast<ptrdiff_t>(at));
     }
-    Put32(out, at + 8, spec.address);  // physical address
-    Put32(out, at + 12, spec.address);
-    Put32(out, at + 16, SizeOf(spec));
+    Put32(out, at + 8, section.address);  // physical address
+    Put32(out, at + 12, section.address);
+    Put32(out, at + 16, SizeOf(section));
     Put32(out, at + 20, rawOffset);
     Put32(out, at + 24, relocationOffset);
-    const uint32_t relocationCount = spec.relocationCount.value_or(static_cast<uint32_t>(spec.relocations.size()));
+    const uint32_t relocationCount = section.relocationCount.value_or(static_cast<uint32_t>(section.relocations.size()));
     if (version_ == CoffVersion::Coff2) {
         Put32(out, at + 32, relocationCount);
-        Put32(out, at + 40, spec.flags);
-        Put16(out, at + 46, spec.page);
+        Put32(out, at + 40, section.flags);
+        Put16(out, at + 46, section.page);
     } else {
         Put16(out, at + 32, static_cast<uint16_t>(relocationCount));
-        Put16(out, at + 36, static_cast<uint16_t>(spec.flags));
-        out[at + 39] = static_cast<uint8_t>(spec.page);
+        Put16(out, at + 36, static_cast<uint16_t>(section.flags));
+        out[at + 39] = static_cast<uint8_t>(section.page);
     }
 }
 
@@ -202,20 +202,20 @@ std::vector<uint8_t> CoffBuilder::Build() const {
     std::vector<uint8_t> out(SectionHeadersEnd(), 0);
     std::vector<uint32_t> rawOffsets;
     for (const Entry& entry : sections_) {
-        if (!entry.spec.rawData) {
+        if (!entry.section.rawData) {
             rawOffsets.push_back(0);
             continue;
         }
         out.resize(AlignUp(out.size(), 4), 0);
         rawOffsets.push_back(static_cast<uint32_t>(out.size()));
-        out.insert(out.end(), entry.spec.data.begin(), entry.spec.data.end());
+        out.insert(out.end(), entry.section.data.begin(), entry.section.data.end());
     }
     const size_t relocationSize = FileHeaderEnd() == 20 ? 10 : 12;
     std::vector<uint32_t> relocationOffsets;
     for (const Entry& entry : sections_) {
         out.resize(AlignUp(out.size(), 4), 0);
-        relocationOffsets.push_back(entry.spec.relocations.empty() ? 0 : static_cast<uint32_t>(out.size()));
-        for (const CoffRelocationSpec& relocation : entry.spec.relocations) {
+        relocationOffsets.push_back(entry.section.relocations.empty() ? 0 : static_cast<uint32_t>(out.size()));
+        for (const CoffRelocationSpec& relocation : entry.section.relocations) {
             out.resize(out.size() + relocationSize);
             PutRelocation(out, out.size() - relocationSize, relocation);
         }
@@ -227,7 +227,7 @@ std::vector<uint8_t> CoffBuilder::Build() const {
         return offset;
     };
     std::vector<uint32_t> nameOffsets;
-    for (const Entry& entry : sections_) nameOffsets.push_back(nameOffset(entry.spec.name));
+    for (const Entry& entry : sections_) nameOffsets.push_back(nameOffset(entry.section.name));
     const uint32_t symbols = SymbolCount();
     const size_t symbolOffset = AlignUp(out.size(), 4);
     out.resize(symbolOffset + symbols * kSymbolEntry, 0);
@@ -260,7 +260,7 @@ std::vector<uint8_t> CoffBuilder::Build() const {
     }
     for (size_t i = 0; i < sections_.size(); ++i) {
         const size_t at = OptionalHeaderEnd() + i * (version_ == CoffVersion::Coff2 ? 48 : 40);
-        PutSectionHeader(out, at, sections_[i].spec, rawOffsets[i], relocationOffsets[i], nameOffsets[i]);
+        PutSectionHeader(out, at, sections_[i].section, rawOffsets[i], relocationOffsets[i], nameOffsets[i]);
     }
     return out;
 }
@@ -268,15 +268,15 @@ std::vector<uint8_t> CoffBuilder::Build() const {
 DspImage CoffBuilder::Image(int32_t relocationAmount) const {
     DspImage image;
     for (const Entry& entry : sections_) {
-        const CoffSectionSpec& spec = entry.spec;
-        const bool considered = spec.rawData || IsBss(spec);
-        if (!considered || SizeOf(spec) == 0 || (spec.flags & kNotLoaded) != 0) continue;
-        std::vector<uint8_t> bytes = IsBss(spec) ? std::vector<uint8_t>(SizeOf(spec), 0) : spec.data;
-        bytes.resize(std::min<size_t>(bytes.size(), SizeOf(spec)));
-        Place(image, spec.address + static_cast<uint32_t>(relocationAmount), bytes);
+        const CoffSectionSpec& section = entry.section;
+        const bool considered = section.rawData || IsBss(section);
+        if (!considered || SizeOf(section) == 0 || (section.flags & kNotLoaded) != 0) continue;
+        std::vector<uint8_t> bytes = IsBss(section) ? std::vector<uint8_t>(SizeOf(section), 0) : section.data;
+        bytes.resize(std::min<size_t>(bytes.size(), SizeOf(section)));
+        Place(image, section.address + static_cast<uint32_t>(relocationAmount), bytes);
     }
     for (const Entry& entry : sections_) {
-        if (!entry.spec.rawData) continue;
+        if (!entry.section.rawData) continue;
         for (const CinitRecordSpec& record : entry.records) Place(image, record.address, record.data);
     }
     return image;

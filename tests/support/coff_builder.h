@@ -115,7 +115,7 @@ public:
 
 private:
     struct Entry {
-        CoffSectionSpec spec;
+        CoffSectionSpec section;
         std::vector<CinitRecordSpec> records;
     };
 
@@ -125,7 +125,7 @@ private:
     void PutSymbol(std::vector<uint8_t>& out, size_t at, const CoffSymbolSpec& symbol, uint32_t nameOffset) const;
     void Put16(std::vector<uint8_t>& out, size_t at, uint16_t value) const;
     void Put32(std::vector<uint8_t>& out, size_t at, uint32_t value) const;
-    void PutSectionHeader(std::vector<uint8_t>& out, size_t at, const CoffSectionSpec& spec, uint32_t rawOffset,
+    void PutSectionHeader(std::vector<uint8_t>& out, size_t at, const CoffSectionSpec& section, uint32_t rawOffset,
                           uint32_t relocationOffset, uint32_t nameOffset) const;
 
     CoffVersion version_;
