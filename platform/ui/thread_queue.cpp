@@ -19,11 +19,15 @@ bool IsPointerOrKeyInput(std::uint32_t message) {
 
 }  // namespace
 
-bool ThreadQueue::Post(const Message& message) {
+bool ThreadQueue::Post(const Message& message) { return Enqueue(message, false); }
+
+bool ThreadQueue::PostMouseMove(const Message& move) { return Enqueue(move, true); }
+
+bool ThreadQueue::Enqueue(const Message& message, bool joinWaitingMove) {
     {
         std::lock_guard lock(mutex_);
         if (closed_) return false;
-        posted_.push_back(message);
+        if (!joinWaitingMove || !JoinWaitingMoveLocked(message)) posted_.push_back(message);
         ++wakes_;
         SignalLocked();
     }
@@ -31,23 +35,15 @@ bool ThreadQueue::Post(const Message& message) {
     return true;
 }
 
-bool ThreadQueue::PostMouseMove(const Message& move) {
-    {
-        std::lock_guard lock(mutex_);
-        if (closed_) return false;
-        auto pending = std::find_if(posted_.rbegin(), posted_.rend(),
-                                    [](const Message& m) { return IsPointerOrKeyInput(m.message); });
-        if (pending != posted_.rend() && pending->message == WM_MOUSEMOVE && pending->window == move.window) {
-            pending->wParam = move.wParam;
-            pending->lParam = move.lParam;
-            pending->time = move.time;
-        } else {
-            posted_.push_back(move);
-        }
-        ++wakes_;
-        SignalLocked();
+bool ThreadQueue::JoinWaitingMoveLocked(const Message& move) {
+    auto lastInput = std::find_if(posted_.rbegin(), posted_.rend(),
+                                  [](const Message& m) { return IsPointerOrKeyInput(m.message); });
+    if (lastInput == posted_.rend() || lastInput->message != WM_MOUSEMOVE || lastInput->window != move.window) {
+        return false;
     }
-    woken_.notify_all();
+    lastInput->wParam = move.wParam;
+    lastInput->lParam = move.lParam;
+    lastInput->time = move.time;
     return true;
 }
 

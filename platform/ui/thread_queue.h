@@ -64,6 +64,13 @@ public:
     std::optional<std::uint32_t> NextTimerDueMs() const;
 
 private:
+    // Queues `message`; with `joinWaitingMove` a move joins the waiting one
+    // (PostMouseMove) instead.
+    bool Enqueue(const Message& message, bool joinWaitingMove);
+    // Called with mutex_ held: gives the last waiting input, when it is a
+    // move to the same window, `move`'s position, buttons and time; false
+    // when there is none such.
+    bool JoinWaitingMoveLocked(const Message& move);
     // With mutex_ held: after each wake; the time to the next timer
     // (UINT32_MAX without timers).
     void SignalLocked();
