@@ -19,14 +19,19 @@ using platform::FileDescriptor;
 
 // The file `name` in `folder`, neither of them through a link.
 FileDescriptor OpenInFolder(const std::string& folder, const std::string& name) {
-    const FileDescriptor folderFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!folderFd.Valid()) throw platform::TextError("cannot open " + folder + ": " + std::strerror(errno));
+    const FileDescriptor folderFd = OpenPackageFolder(folder);
     FileDescriptor file(openat(folderFd.Get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!file.Valid()) throw platform::TextError("cannot open " + folder + name + ": " + std::strerror(errno));
     return file;
 }
 
 }  // namespace
+
+FileDescriptor OpenPackageFolder(const std::string& folder) {
+    FileDescriptor fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.Valid()) throw platform::TextError("cannot open " + folder + ": " + std::strerror(errno));
+    return fd;
+}
 
 struct PackageArchive::Contents {
     explicit Contents(int fd) : archive(fd), plan(archive.Members()) {}

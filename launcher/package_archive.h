@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/base/file_descriptor.h"
 #include "platform/zip/folder_target.h"
 
 namespace platform::zip {
@@ -20,6 +21,10 @@ struct UnzipOptions;
 }  // namespace platform::zip
 
 namespace launcher {
+
+// The folder at `folder`, not through a link. Throws platform::TextError
+// when it cannot be opened.
+platform::FileDescriptor OpenPackageFolder(const std::string& folder);
 
 class PackageArchive {
 public:

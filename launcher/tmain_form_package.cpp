@@ -45,16 +45,10 @@ std::string MakeExtractionFolder() {
     throw platform::TextError("cannot make an extraction folder in " + qnutils::TQNSysfn::TempDir());
 }
 
-FileDescriptor OpenFolder(const std::string& folder) {
-    FileDescriptor fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd.Valid()) throw platform::TextError("cannot open " + folder + ": " + std::strerror(errno));
-    return fd;
-}
-
 // The language file a folder search would give first. A Linux listing has
 // no order, so the first is the first by name, case ignored.
 std::string FirstLanguageFile(const std::string& folder) {
-    const FileDescriptor folderFd = OpenFolder(folder);
+    const FileDescriptor folderFd = OpenPackageFolder(folder);
     std::vector<std::string> names;
     for (const std::string& name : qnutils::FolderEntries(folderFd.Get())) {
         if (fnmatch(kLanguageMask, name.c_str(), FNM_CASEFOLD) == 0) names.push_back(name);
@@ -86,7 +80,7 @@ std::string TMainForm::ExtractLanguageFile() {
     tempZipPath_ = tempDir_ + kArchiveName;
     try {
         {
-            const FileDescriptor folderFd = OpenFolder(tempDir_);
+            const FileDescriptor folderFd = OpenPackageFolder(tempDir_);
             FileDescriptor archive(
                 openat(folderFd.Get(), kArchiveName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
             if (!archive.Valid()) throw platform::TextError("cannot create " + tempZipPath_ + ": " + std::strerror(errno));
