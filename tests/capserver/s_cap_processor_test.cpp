@@ -1,9 +1,11 @@
 #include "capserver/s_cap_processor.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "common/ijl_jpeg_lib.h"
@@ -51,6 +53,23 @@ Message NextMessage(LoopbackClient& client) {
     auto messages = client.ReadMessages(1);
     EXPECT_EQ(messages.size(), 1u);
     return messages.empty() ? Message{} : std::move(messages[0]);
+}
+
+// The screen thread logs as well ("send error!"), and a log writer may wait
+// for the file's lock while another test process writes: that wait must not
+// count as the end of a loop, or a step ends before the frame goes out.
+TEST(SteppedSleeperTest, OnlyTheLoopsPauseParksTheScreenThread) {
+    platform::ScopedFakeTime fakeTime{1000};
+    capserver_test::SteppedSleeper sleeper(fakeTime.time());
+    std::thread screen([] {
+        pthread_setname_np(pthread_self(), "orv-screen");
+        platform::SleepMs(1);  // a log writer's wait for its lock
+        platform::SleepMs(capserver_test::SteppedSleeper::kLoopPauseMs);
+    });
+    ASSERT_TRUE(sleeper.WaitParked(1));
+    EXPECT_EQ(fakeTime.time().Now(), 1000u + capserver_test::SteppedSleeper::kLoopPauseMs);
+    sleeper.Open();
+    screen.join();
 }
 
 TEST_F(ScreenServerTest, DocumentedFrameExampleByteForByteOnTheWire) {

@@ -22,9 +22,10 @@ SteppedSleeper::SteppedSleeper(platform::FakeTime& time) : time_(time) { platfor
 SteppedSleeper::~SteppedSleeper() { platform::InstallSleeper(&time_); }
 
 void SteppedSleeper::Sleep(uint32_t ms) {
-    if (!OnScreenThread()) {
-        // A log writer waiting for its file lock: let others run, keep the
-        // time where the test put it.
+    if (!OnScreenThread() || ms != kLoopPauseMs) {
+        // A log writer waiting for its file lock, on any thread (the screen
+        // thread logs too, and other test processes may hold the lock): let
+        // others run, keep the time where the test put it.
         std::this_thread::yield();
         return;
     }

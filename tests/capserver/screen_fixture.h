@@ -23,11 +23,14 @@
 
 namespace capserver_test {
 
-// The sleeper of the screen thread ("orv-screen"): each of its sleeps
+// The sleeper of the screen thread ("orv-screen"): each pause of its loop
 // advances the fake time by the time asked for and then waits until the
-// test lets it go on. Other threads' sleeps neither wait nor move time.
+// test lets it go on. Other sleeps, such as a log writer's wait for its
+// file lock, neither wait nor move time.
 class SteppedSleeper : public platform::Sleeper {
 public:
+    static constexpr uint32_t kLoopPauseMs = 1000 / capserver::SCapProcessor::kFps;
+
     explicit SteppedSleeper(platform::FakeTime& time);
     ~SteppedSleeper() override;
 
