@@ -171,12 +171,17 @@ TEST(WaveInCapTest, EveryCallOnADeviceThatDoesNotOpenFailsWithItsText) {
                                                           "waveInStop failed 5!", "waveinClose Failed!"}));
 }
 
+// The null device fills a buffer at once, so the thread must not read
+// between Start and Close: it is parked from Open on, and paused again
+// before it is let go, it leaves without reading.
 TEST(WaveInCapTest, CloseBeforeStopFailsWhileTheBufferIsQueued) {
     testsupport::SteppedTime time(0);
     Reports reports;
     WaveInCap capture({.device = "null", .report = reports.Sink()});
     ASSERT_EQ(capture.Open(0), S_OK);
+    time.WaitParked();
     ASSERT_EQ(capture.Start(), S_OK);
+    ASSERT_EQ(capture.Pause(), S_OK);
     time.FreeRun();
     EXPECT_EQ(capture.Close(), E_FAIL);
     EXPECT_EQ(reports.Texts(), std::vector<std::string>{"waveinClose Failed!"});
