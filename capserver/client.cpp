@@ -127,18 +127,13 @@ void Client::ShutdownSend() {
     ShutdownIfDrained(lock);
 }
 
-int Client::ShutdownIfDrainedLocked() {
+void Client::ShutdownIfDrained(std::unique_lock<std::mutex>& lock) {
     // Everything handed over before is out, and nobody holds the write
     // turn: closing the sending side now cannot cut a record.
-    if (!shutdownRequested_ || shutdownDone_ || writing_ || !queue_.empty() || dropped_.load()) return 0;
+    if (!shutdownRequested_ || shutdownDone_ || writing_ || !queue_.empty() || dropped_.load()) return;
     const int error = ::shutdown(fd_, SHUT_WR) == 0 ? 0 : errno;
     shutdownDone_ = true;
     progress_.notify_all();
-    return error;
-}
-
-void Client::ShutdownIfDrained(std::unique_lock<std::mutex>& lock) {
-    const int error = ShutdownIfDrainedLocked();
     if (error == 0) return;
     // A peer that has reset the connection meanwhile, for one. Logged
     // without the lock; the socket closes with its last holder as always.

@@ -148,10 +148,8 @@ private:
     // Queues `record` behind the others; false (and the client dropped) when
     // it does not fit the limit. Called with mutex_ held.
     bool QueueLocked(Record record, bool atFront);
-    // Called with mutex_ held: shuts the sending side down when it is
-    // due; the error number of a failed shutdown, else 0.
-    int ShutdownIfDrainedLocked();
-    // The same, logging a failure with the lock let go meanwhile.
+    // Called with mutex_ held (in `lock`): shuts the sending side down when
+    // it is due, and logs a failure with the lock let go meanwhile.
     void ShutdownIfDrained(std::unique_lock<std::mutex>& lock);
     void DropAfter(WriteResult result, int error);
 

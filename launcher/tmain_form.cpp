@@ -154,16 +154,15 @@ HRESULT TMainForm::WBShowMessage(Persistent&, const platform::web::MessageReques
 void TMainForm::tmCloseTimer(Persistent&) {
     if (closeRequested_) {
         closeRequested_ = false;
-        waitingForBlank_ = true;
         blankAskedAt_ = platform::TickCount();
         WB->Navigate(kBlankPage);
     }
     if (blankReached_) {
         blankReached_ = false;
-        waitingForBlank_ = false;
+        blankAskedAt_.reset();
         Cleanup();
-    } else if (waitingForBlank_ && platform::TickCount() - blankAskedAt_ >= kBlankWaitMs) {
-        waitingForBlank_ = false;
+    } else if (blankAskedAt_ && platform::TickCount() - *blankAskedAt_ >= kBlankWaitMs) {
+        blankAskedAt_.reset();
         platform::DebugOutput("brannock: about:blank not reached in " + std::to_string(kBlankWaitMs) +
                               " ms; cleaning up");
         Cleanup();

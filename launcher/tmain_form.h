@@ -39,6 +39,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "launcher/launcher_environment.h"
@@ -126,8 +127,8 @@ private:
     bool packed_ = false;
     bool closeRequested_ = false;
     bool closing_ = false;  // Yes was answered
-    bool waitingForBlank_ = false;
-    uint32_t blankAskedAt_ = 0;  // tick of the navigation to "about:blank"
+    // Tick of the navigation to "about:blank", while it is awaited.
+    std::optional<uint32_t> blankAskedAt_;
 
     std::string tempDir_;
     std::string currentFileName_;

@@ -3,6 +3,7 @@
 // play_engine_full_screen.cpp, the playback thread in play_thread.cpp.
 #include "pellorin/play_engine.h"
 
+#include <algorithm>
 #include <string>
 #include <system_error>
 
@@ -64,14 +65,12 @@ bool PlayEngine::Open(const std::string& path) {
     if (!reader_->Open()) return false;
     // The run's first frame will size the canvas: the first record with a
     // payload the engine can read.
-    for (const common::tagINDEX& record : reader_->records()) {
-        if (record.size <= common::index_record::kSizeKeyFrameMarker || record.size > kPayloadBufferSize) continue;
-        if (!ShareCanvas(record.rect)) {
-            // Closed as well: a URL's download would go on for nothing.
-            reader_.reset();
-            return false;
-        }
-        break;
+    const auto& records = reader_->records();
+    const auto first = std::find_if(records.begin(), records.end(), PayloadFits);
+    if (first != records.end() && !ShareCanvas(first->rect)) {
+        // Closed as well: a URL's download would go on for nothing.
+        reader_.reset();
+        return false;
     }
     recordingOpen_.store(true);
     return true;

@@ -73,6 +73,11 @@ class PlayEngine {
 public:
     // The one buffer every record payload is read into (1600 x 1200 x 3).
     static constexpr size_t kPayloadBufferSize = 5'760'000;
+    // Whether a record has a payload the engine can read: a picture, not a
+    // key-frame marker, that fits the buffer.
+    static bool PayloadFits(const common::tagINDEX& record) {
+        return record.size > common::index_record::kSizeKeyFrameMarker && record.size <= kPayloadBufferSize;
+    }
     // The longest path or URL Open takes, in UTF-16 units.
     static constexpr size_t kMaxPathLength = 254;
     // The decoder of a run: quality 100, 24 bits per pixel.

@@ -17,8 +17,7 @@ namespace {
 // Whether a listed record can paint: a payload that fits the buffer and a
 // rectangle inside the recorded area.
 bool Pasteable(const common::tagINDEX& record, const common::Rect& area) {
-    return record.size > common::index_record::kSizeKeyFrameMarker && record.size <= PlayEngine::kPayloadBufferSize &&
-           area.Holds(record.rect);
+    return PlayEngine::PayloadFits(record) && area.Holds(record.rect);
 }
 
 }  // namespace

@@ -51,19 +51,27 @@ std::optional<std::filesystem::path> RegisteredFile(const RegistryView& view, co
     return file;
 }
 
-}  // namespace
-
-HRESULT LoadTypeLib(const std::filesystem::path& path, ITypeLib** library) {
-    if (!library) return E_POINTER;
-    *library = nullptr;
+// The library in a file's type-library section.
+HRESULT ReadImage(const std::filesystem::path& path, std::unique_ptr<TypeLibraryImage>& image) {
     std::vector<uint8_t> bytes;
     if (version::ReadElfSection(path, type_library_file::kResourceSection, type_library_file::kMaxFileSize, bytes) !=
         version::ElfSectionResult::Found) {
         return TYPE_E_CANTLOADLIBRARY;
     }
-    std::unique_ptr<TypeLibraryImage> image = TypeLibraryImage::Parse(bytes);
-    if (!image) return TYPE_E_INVDATAREAD;
-    *library = (new LoadedTypeLib(std::move(image)))->Library();
+    image = TypeLibraryImage::Parse(bytes);
+    return image ? S_OK : TYPE_E_INVDATAREAD;
+}
+
+ITypeLib* Serve(std::unique_ptr<TypeLibraryImage> image) { return (new LoadedTypeLib(std::move(image)))->Library(); }
+
+}  // namespace
+
+HRESULT LoadTypeLib(const std::filesystem::path& path, ITypeLib** library) {
+    if (!library) return E_POINTER;
+    *library = nullptr;
+    std::unique_ptr<TypeLibraryImage> image;
+    if (const HRESULT hr = ReadImage(path, image); Failed(hr)) return hr;
+    *library = Serve(std::move(image));
     return S_OK;
 }
 
@@ -75,18 +83,14 @@ HRESULT LoadRegTypeLib(const GUID& libid, uint16_t major, uint16_t minor, LCID l
     if (!file && locale != 0) file = RegisteredFile(view, libid, major, minor, 0);
     if (!file) return TYPE_E_LIBNOTREGISTERED;
 
-    ITypeLib* loaded = nullptr;
-    if (const HRESULT hr = LoadTypeLib(*file, &loaded); Failed(hr)) return hr;
-    TLIBATTR* attributes = nullptr;
-    loaded->GetLibAttr(&attributes);
-    const bool same = attributes->guid == libid && attributes->wMajorVerNum == major &&
-                      attributes->wMinorVerNum == minor;
-    loaded->ReleaseTLibAttr(attributes);
-    if (!same) {
-        loaded->Release();
+    std::unique_ptr<TypeLibraryImage> image;
+    if (const HRESULT hr = ReadImage(*file, image); Failed(hr)) return hr;
+    // The registered file must hold the library asked for.
+    const TypeLibrary& read = image->Library();
+    if (read.libid != libid || read.majorVersion != major || read.minorVersion != minor) {
         return TYPE_E_LIBNOTREGISTERED;
     }
-    *library = loaded;
+    *library = Serve(std::move(image));
     return S_OK;
 }
 

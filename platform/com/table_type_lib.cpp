@@ -5,11 +5,7 @@
 namespace platform::com {
 
 TableTypeLib::TableTypeLib(const TypeLibrary& library, std::function<void()> lastRelease)
-    : TableTypeLib(library) {
-    lastRelease_ = std::move(lastRelease);
-}
-
-TableTypeLib::TableTypeLib(const TypeLibrary& library) : library_(library) {
+    : library_(library), lastRelease_(std::move(lastRelease)) {
     attributes_.guid = library.libid;
     attributes_.lcid = library.lcid;
     attributes_.wMajorVerNum = library.majorVersion;

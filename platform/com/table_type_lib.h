@@ -30,11 +30,11 @@ class TableTypeInfo;
 
 class TableTypeLib final : public ITypeLib {
 public:
-    // Uncounted: lives as long as the process (or its owner) keeps it.
-    explicit TableTypeLib(const TypeLibrary& library);
-    // Counted: starts with one reference, its creator's; the last Release
-    // calls `lastRelease`, which ends the library and its owner.
-    TableTypeLib(const TypeLibrary& library, std::function<void()> lastRelease);
+    // Uncounted without `lastRelease`: lives as long as the process (or its
+    // owner) keeps it. Counted with it: starts with one reference, its
+    // creator's; the last Release calls `lastRelease`, which ends the
+    // library and its owner.
+    explicit TableTypeLib(const TypeLibrary& library, std::function<void()> lastRelease = {});
     ~TableTypeLib();
     TableTypeLib(const TableTypeLib&) = delete;
     TableTypeLib& operator=(const TableTypeLib&) = delete;

@@ -14,11 +14,8 @@ std::vector<uint8_t> EncodeTypeLibraryFile(const TypeLibrary& library) {
         std::vector<uint8_t> bytes;
         void Put(uint8_t byte) { bytes.push_back(byte); }
     };
-    const size_t size = TypeLibraryFileSize(library);
-    if (size == 0) return {};
     VectorOut out;
-    out.bytes.reserve(size);
-    Write(library, out);
+    if (!Write(library, out) || out.bytes.size() > kMaxFileSize) return {};
     return std::move(out.bytes);
 }
 

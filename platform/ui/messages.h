@@ -36,6 +36,11 @@ inline constexpr std::uint32_t WM_RBUTTONDOWN = 0x0204;
 inline constexpr std::uint32_t WM_RBUTTONUP = 0x0205;
 inline constexpr std::uint32_t WM_RBUTTONDBLCLK = 0x0206;
 inline constexpr std::uint32_t WM_USER = 0x0400;         // first private message
+// The ranges of keyboard and of mouse messages.
+inline constexpr std::uint32_t WM_KEYFIRST = 0x0100;
+inline constexpr std::uint32_t WM_KEYLAST = 0x0109;
+inline constexpr std::uint32_t WM_MOUSEFIRST = 0x0200;
+inline constexpr std::uint32_t WM_MOUSELAST = 0x020E;
 
 // Mouse-button state in wParam of mouse messages.
 inline constexpr WParam MK_LBUTTON = 0x0001;

@@ -1,6 +1,7 @@
 #include "platform/ui/thread_queue.h"
 
 #include "platform/base/tick.h"
+#include "platform/ui/messages.h"
 
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -11,10 +12,9 @@
 namespace platform::ui {
 namespace {
 
-// Messages that come from the mouse or the keyboard (WM_KEYFIRST to
-// WM_KEYLAST, WM_MOUSEFIRST to WM_MOUSELAST).
+// Messages that come from the mouse or the keyboard.
 bool IsPointerOrKeyInput(std::uint32_t message) {
-    return (message >= 0x0100 && message <= 0x0109) || (message >= 0x0200 && message <= 0x020E);
+    return (message >= WM_KEYFIRST && message <= WM_KEYLAST) || (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST);
 }
 
 }  // namespace

@@ -30,12 +30,6 @@ constexpr std::uintptr_t kMirrorTimer = 1;
 
 void Dropped(std::string_view reason) { DebugOutput("web: page message dropped: " + std::string(reason)); }
 
-// The name of the frame a proxy's name says it belongs to.
-std::string FrameName(const std::string& proxy) {
-    const size_t colon = proxy.rfind(':');
-    return colon == std::string::npos ? std::string() : proxy.substr(0, colon);
-}
-
 int64_t AreaOf(const PageBox& box) { return static_cast<int64_t>(box.width) * box.height; }
 
 }  // namespace

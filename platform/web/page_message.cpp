@@ -110,6 +110,11 @@ std::optional<PageMessageKind> KindNamed(std::string_view name) {
 
 bool IsFrameName(std::string_view name) { return IsName(name, kMaxFrameName, false); }
 
+std::string FrameName(const std::string& proxy) {
+    const size_t colon = proxy.rfind(':');
+    return colon == std::string::npos ? std::string() : proxy.substr(0, colon);
+}
+
 bool IsPageKey(std::string_view key) {
     if (key.size() < kMinKey || key.size() > kMaxKey) return false;
     for (char c : key) {

@@ -77,6 +77,9 @@ struct PageMessage {
 bool IsPageKey(std::string_view key);
 // Whether `name` can name a frame: 1-48 characters of [A-Za-z0-9._-].
 bool IsFrameName(std::string_view name);
+// The name of the frame a proxy's name says it belongs to: what stands
+// before its last ":" (empty without one).
+std::string FrameName(const std::string& proxy);
 
 // The message in `text`; nothing, with the reason in `error`, when it does
 // not have the form above.

@@ -2,6 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -270,22 +271,22 @@ void WebKitBrowser::FrameMessage(JSCValue* value, WebKitScriptMessageReply* repl
         webkit_script_message_reply_return_error_message(reply, "refused");
         return;
     }
-    const bool taken = message->kind == FrameMessageKind::Frame  ? controls_->AddFrame(message->name, message->key)
-                       : message->kind == FrameMessageKind::Poll ? controls_->HasFrame(message->name)
-                                                                 : true;
-    if (!taken) {
-        webkit_script_message_reply_return_error_message(reply, "refused");
+    switch (message->kind) {
+    case FrameMessageKind::Frame:
+        if (!controls_->AddFrame(message->name, message->key)) break;
+        ReplyTo(reply)({});
         return;
-    }
-    if (message->kind == FrameMessageKind::Gone) {
+    case FrameMessageKind::Poll:
+        if (!controls_->HasFrame(message->name)) break;
+        mailboxes_.Poll(message->name, ReplyTo(reply));
+        return;
+    case FrameMessageKind::Gone:
         controls_->FrameGone(message->name);
         mailboxes_.Forget(message->name);
-    }
-    if (message->kind == FrameMessageKind::Poll) {
-        mailboxes_.Poll(message->name, ReplyTo(reply));
-    } else {
         ReplyTo(reply)({});
+        return;
     }
+    webkit_script_message_reply_return_error_message(reply, "refused");
 }
 
 void WebKitBrowser::ControlsMessage(const std::string& text) {
@@ -313,7 +314,7 @@ void WebKitBrowser::SendMirror(const std::string& frame, const std::string& prox
 }
 
 void WebKitBrowser::PrintRequested(WebKitPrintOperation* operation) {
-    const bool userActed = userActions_ != userActionsUsed_;
+    const bool userActed = userActed_;
     UseUserActions();
     if (!userActed) {
         DebugOutput("web: print refused: not the first request for a box since a click or key press in the page");

@@ -40,7 +40,6 @@
 //     A new main-frame load, a page's pagehide and the
 //     browser's end release the controls.
 
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,7 +82,7 @@ public:
     bool ScriptDialog(WebKitScriptDialog* dialog);
     void CloseRequested();
     void PrintRequested(WebKitPrintOperation* operation);
-    void UserActed() { ++userActions_; }
+    void UserActed() { userActed_ = true; }
     void LoadStarted();
     void ControlsMessage(const std::string& text);
     void FrameMessage(JSCValue* value, WebKitScriptMessageReply* reply);
@@ -93,16 +92,15 @@ private:
     void SendMirror(const std::string& frame, const std::string& proxy, const std::string& message) override;
     void StartControls();
     // The page's request for a box uses up the user's clicks and key presses.
-    void UseUserActions() { userActionsUsed_ = userActions_; }
+    void UseUserActions() { userActed_ = false; }
 
     WebKitUserContentManager* content_ = nullptr;
     WebKitWebView* view_ = nullptr;
     std::vector<com::CLSID> candidates_;
     bool controlsChecked_ = false;
-    // Clicks and key presses in the view, and how many of them the page's
-    // requests for a box have used up.
-    uint64_t userActions_ = 0;
-    uint64_t userActionsUsed_ = 0;
+    // A click or key press in the view since the page's last request for a
+    // box.
+    bool userActed_ = false;
     std::unique_ptr<TopLevelFrames> frames_;
     std::unique_ptr<PageControls> controls_;
     FrameMailboxes mailboxes_;

@@ -111,13 +111,6 @@ TEST_P(StartFailureTest, EndsWithTheLogLineAndExit255) {
     EXPECT_FALSE(Contains(server.Output(), "tray: icon added"));
 }
 
-// A preloaded library under an AddressSanitizer runtime must not be
-// refused for coming before it.
-std::string AsanOptionsForPreload() {
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    return std::string(asan ? asan : "") + ":verify_asan_link_order=0";
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Table, StartFailureTest,
     ::testing::Values(
@@ -128,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                          "screen capture 广播服务初始化失败 -2147467259!", true},
         // A user interface that refuses the hidden window.
         StartFailureCase{"NoMainWindow",
-                         {{"LD_PRELOAD", KVD_NO_WINDOW_SHIM}, {"ASAN_OPTIONS", AsanOptionsForPreload()}},
+                         testsupport::PreloadEnvironment(KVD_NO_WINDOW_SHIM),
                          "CreateMainWindow failed!", false}),
     [](const auto& info) { return std::string(info.param.name); });
 

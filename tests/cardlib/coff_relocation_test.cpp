@@ -6,6 +6,7 @@
 #include "tests/cardlib/every_coff_format.h"
 #include "tests/cardlib/loader_run.h"
 #include "tests/support/coff_builder.h"
+#include "tests/support/le_words.h"
 
 #include <gtest/gtest.h>
 
@@ -22,20 +23,11 @@ using testsupport::CoffRelocationSpec;
 using testsupport::CoffSymbolSpec;
 using testsupport::CoffVersion;
 using testsupport::DspImage;
+using testsupport::Words;
 
 // A multiple of 32, so that code keeps its fetch packets.
 constexpr int32_t kAmount = 0x12340;
 constexpr uint16_t kFlags = 0x0102;  // executable, little-endian: relocation information kept
-
-std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {
-    std::vector<uint8_t> bytes(words.size() * 4);
-    size_t at = 0;
-    for (const uint32_t word : words) {
-        platform::WriteLe32(bytes.data() + at, word);
-        at += 4;
-    }
-    return bytes;
-}
 
 uint64_t Read(const DspImage& image, uint32_t address, size_t bytes) {
     uint64_t value = 0;

@@ -18,6 +18,7 @@
 #include "platform/com/persist.h"
 #include "platform/com/type_info.h"
 #include "tests/pellorin/control_com_fixture.h"
+#include "tests/support/le_words.h"
 
 namespace pellorintest {
 namespace {
@@ -494,13 +495,7 @@ TEST(DummyClass, OffersOnlyItsInterfacesAndNoMembers) {
 
 // ---- persistence ------------------------------------------------------------
 
-std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {
-    std::vector<uint8_t> bytes;
-    for (uint32_t word : words) {
-        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(word >> (8 * i)));
-    }
-    return bytes;
-}
+using testsupport::Words;
 
 class Persistence : public WindowlessControl {
 protected:

@@ -9,7 +9,6 @@
 // freed memory and would be measured instead).
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -17,45 +16,20 @@
 
 #include "pellorin/rebuild_pipeline.h"
 #include "tests/pellorin/player_fixture.h"
+#include "tests/support/resident_memory.h"
 
 namespace pellorintest {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using testsupport::PeakResidentBytes;
+using testsupport::ResetPeakResident;
 
 constexpr size_t kMiB = size_t{1} << 20;
-
-// The process's peak resident size since the last ResetPeak.
-size_t PeakResidentBytes() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
-    }
-    return 0;
-}
-
-// Starts a new peak from the resident size now.
-bool ResetPeak() {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    clear.flush();
-    return clear.good();
-}
 
 class PlayerMemory : public PlayerTest {
 protected:
     void SetUp() override {
-        if (kSanitized) GTEST_SKIP() << "peak sizes are the sanitizer allocator's";
+        if (testsupport::kSanitizedAllocator) GTEST_SKIP() << "peak sizes are the sanitizer allocator's";
         PlayerTest::SetUp();
     }
 
@@ -88,7 +62,7 @@ TEST_F(PlayerMemory, AnAreaPastTheBudgetIsRefusedBeforeTakingMemory) {
     testfiles::WriteFile(path, file.Build());
     ASSERT_TRUE(engine_->Open(path));
 
-    ASSERT_TRUE(ResetPeak());
+    ASSERT_TRUE(ResetPeakResident());
     const size_t before = PeakResidentBytes();
     engine_->StartPause();
     time_.FreeRun(true);
@@ -105,7 +79,7 @@ TEST_F(PlayerMemory, ThirtyTwoTinyPlayersStayTiny) {
     ui::testing::SetHeadlessScreenSize({1280, 1024});
     const std::string path = WriteShots({Part(0, {0, 0, 4, 4}, 1)}, "tiny.kvd");
     time_.FreeRun(true);
-    ASSERT_TRUE(ResetPeak());
+    ASSERT_TRUE(ResetPeakResident());
     const size_t before = PeakResidentBytes();
     std::vector<std::unique_ptr<pellorin::PlayEngine>> players;
     for (int i = 0; i < 32; ++i) {
@@ -144,7 +118,7 @@ TEST_F(PlayerMemory, ARebuildOfTheLargestAreaStaysWithinTheBudget) {
     }
     ASSERT_TRUE(engine_->Open((dir_ / "8k.kvd").string()));
 
-    ASSERT_TRUE(ResetPeak());
+    ASSERT_TRUE(ResetPeakResident());
     const size_t before = PeakResidentBytes();
     StartRun();
     engine_->Seek(kRecords * 100 - 50);

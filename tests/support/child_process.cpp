@@ -26,6 +26,11 @@ StringList::StringList(std::vector<std::string> strings) : strings_(std::move(st
     pointers_.push_back(nullptr);
 }
 
+EnvironmentChanges PreloadEnvironment(const std::string& library) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    return {{"LD_PRELOAD", library}, {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"}};
+}
+
 std::vector<std::string> ChildEnvironment(const EnvironmentChanges& changes) {
     std::map<std::string, std::string> variables;
     for (char** e = environ; *e != nullptr; ++e) {

@@ -35,6 +35,10 @@ private:
 // This process's environment with `changes` applied, in order.
 std::vector<std::string> ChildEnvironment(const EnvironmentChanges& changes);
 
+// Changes that preload `library`; an AddressSanitizer runtime, which
+// insists on coming first among preloaded libraries, is told to allow it.
+EnvironmentChanges PreloadEnvironment(const std::string& library);
+
 // What a program run to its end left: its exit code (-1 when a signal ended
 // it) and what it wrote to its standard output (and error, when asked).
 struct ProgramRun {

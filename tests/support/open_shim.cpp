@@ -2,7 +2,6 @@
 
 #include <signal.h>
 
-#include <cstdlib>
 
 #include "tests/support/spawned_process.h"
 
@@ -13,12 +12,9 @@ constexpr int kGuardMs = 120'000;  // only a hang takes this long
 constexpr int kHoldFd = 3;
 
 EnvironmentChanges ShimEnvironment(const std::string& prefix) {
-    // An AddressSanitizer runtime insists on coming first among the
-    // preloaded libraries.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    return {{"LD_PRELOAD", KVD_OPEN_SHIM_PATH},
-            {"KVD_SHIM_PREFIX", prefix},
-            {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"}};
+    EnvironmentChanges environment = PreloadEnvironment(KVD_OPEN_SHIM_PATH);
+    environment.emplace_back("KVD_SHIM_PREFIX", prefix);
+    return environment;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "platform/base/byte_order.h"
 #include "platform/card/card_controls.h"
 #include "platform/card/simulated_card.h"
+#include "tests/support/le_words.h"
 
 #include <gtest/gtest.h>
 
@@ -16,15 +17,7 @@ namespace card_test {
 
 namespace card = platform::card;
 
-inline std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {
-    std::vector<uint8_t> bytes(4 * words.size());
-    size_t at = 0;
-    for (const uint32_t word : words) {
-        platform::WriteLe32(bytes.data() + at, word);
-        at += 4;
-    }
-    return bytes;
-}
+using testsupport::Words;
 
 class CardHost {
 public:

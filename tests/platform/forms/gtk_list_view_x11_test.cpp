@@ -7,20 +7,21 @@
 
 #include "tests/support/private_x_server.h"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "platform/forms/gtk_forms_backend.h"
 #include "platform/forms/tapplication.h"
 #include "platform/forms/tform.h"
 #include "platform/forms/ttnt_list_view.h"
+#include "tests/support/x11/x_pixels.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace platform::forms;
 
 constexpr int kScreenWidth = 640;
@@ -33,21 +34,17 @@ GtkTreeViewColumn* Column(GtkWidget* view, int index) {
 // Pixels of text (grey or darker, on the header's white or light grey)
 // inside `r` of the screen; the screen kept as `name`.png.
 int TextPixelsOnScreen(const TRect& r, const std::string& name) {
-    GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), 0, 0, kScreenWidth, kScreenHeight);
-    if (shot == nullptr) return -1;
-    const char* output = std::getenv("KVD_TEST_OUTPUT");
-    const fs::path folder = fs::path(output != nullptr ? output : ".") / "forms_gtk_x11";
-    fs::create_directories(folder);
-    gdk_pixbuf_save(shot, (folder / (name + ".png")).c_str(), "png", nullptr, nullptr);
+    const testsupport::XPixels shot = testsupport::ReadXPixels(
+        GDK_DISPLAY_XDISPLAY(gdk_display_get_default()), GDK_ROOT_WINDOW(), {0, 0, kScreenWidth, kScreenHeight});
+    if (shot.values.empty()) return -1;
+    EXPECT_FALSE(testsupport::KeepPng(shot, "forms_gtk_x11", name).empty());
     int text = 0;
     for (int y = r.Top; y < r.Bottom; ++y) {
         for (int x = r.Left; x < r.Right; ++x) {
-            const guchar* p = gdk_pixbuf_get_pixels(shot) + y * gdk_pixbuf_get_rowstride(shot) +
-                              x * gdk_pixbuf_get_n_channels(shot);
-            if (p[0] + p[1] + p[2] < 600) ++text;
+            const uint32_t v = shot.At(x, y);
+            if (((v >> 16) & 255) + ((v >> 8) & 255) + (v & 255) < 600) ++text;
         }
     }
-    g_object_unref(shot);
     return text;
 }
 

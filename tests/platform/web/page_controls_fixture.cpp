@@ -4,6 +4,7 @@
 
 #include "platform/com/class_registry.h"
 #include "platform/com/registry.h"
+#include "platform/web/page_message.h"
 #include "tests/platform/web/scripting_safety_controls.h"
 
 namespace webtest {
@@ -52,9 +53,7 @@ void PageControlsTest::TearDown() {
 
 void PageControlsTest::Send(json message, const FrameKeys& from) {
     if (registerFrames_ && message["kind"] == "create" && message["proxy"].is_string()) {
-        const std::string proxy = message["proxy"];
-        const size_t colon = proxy.rfind(':');
-        const std::string frame = colon == std::string::npos ? std::string() : proxy.substr(0, colon);
+        const std::string frame = platform::web::FrameName(message["proxy"]);
         if (!controls_.HasFrame(frame)) controls_.AddFrame(frame, from.frame);
     }
     message["frame"] = from.frame;
